@@ -1,0 +1,129 @@
+// Open-and-decode, Lorvane against giflib, on the same GIF bytes in one run.
+// Lorvane: LoadFromStream plus DecodeAllFrames (every frame to a bitmap).
+// giflib: DGifSlurp (every frame to indices).
+// The inputs are written by giflib's encoder from generated pictures.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/gif_image.h"
+#include "platform/stream.h"
+#include "support/giflib_util.h"
+
+using namespace lorvane;
+using test::Bytes;
+using test::GifFrameSpec;
+using test::GifSpec;
+
+namespace {
+
+struct Input {
+  std::string name;
+  Bytes gif;
+  double megapixels;
+};
+
+GifSpec OneFrame(int width, int height, std::vector<uint8_t> indices, bool interlaced = false) {
+  GifSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.globalTable = test::SpreadPalette(256, 1);
+  GifFrameSpec frame;
+  frame.width = width;
+  frame.height = height;
+  frame.indices = std::move(indices);
+  frame.interlaced = interlaced;
+  spec.frames.push_back(std::move(frame));
+  return spec;
+}
+
+std::vector<Input> MakeInputs() {
+  std::vector<Input> inputs;
+  inputs.push_back({"photo 1920x1080", test::GiflibEncode(OneFrame(1920, 1080, test::PhotoLikeIndices(1920, 1080, 256, 1))), 1920 * 1080 / 1e6});
+  {
+    GifSpec spec;
+    spec.width = 500;
+    spec.height = 500;
+    spec.globalTable = test::SpreadPalette(256, 2);
+    spec.loopCount = 0;
+    for (int i = 0; i < 100; ++i) {
+      GifFrameSpec frame;
+      frame.width = 500;
+      frame.height = 500;
+      frame.delay = 4;
+      frame.indices = test::PhotoLikeIndices(500, 500, 256, static_cast<uint32_t>(100 + i));
+      spec.frames.push_back(std::move(frame));
+    }
+    inputs.push_back({"anim 500x500x100", test::GiflibEncode(spec), 500 * 500 * 100 / 1e6});
+  }
+  inputs.push_back({"flat 1920x1080", test::GiflibEncode(OneFrame(1920, 1080, test::FlatIndices(1920, 1080, 16, 3))), 1920 * 1080 / 1e6});
+  inputs.push_back({"noise 1000x1000", test::GiflibEncode(OneFrame(1000, 1000, test::NoiseIndices(1000, 1000, 256, 4))), 1.0});
+  inputs.push_back({"interlaced 1920x1080", test::GiflibEncode(OneFrame(1920, 1080, test::PhotoLikeIndices(1920, 1080, 256, 5), true)), 1920 * 1080 / 1e6});
+  return inputs;
+}
+
+double Seconds(const std::function<void()>& run) {
+  auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The file's bytes are in memory for both decoders before timing starts.
+void LorvaneDecode(MemoryStream& stream) {
+  stream.SetPosition(0);
+  GIFImage image;
+  image.LoadFromStream(stream);
+  image.DecodeAllFrames();
+}
+
+struct ReadState {
+  const Bytes* data;
+  size_t pos;
+};
+
+int ReadFromBytes(GifFileType* gif, GifByteType* buffer, int length) {
+  auto* state = static_cast<ReadState*>(gif->UserData);
+  size_t n = std::min<size_t>(static_cast<size_t>(length), state->data->size() - state->pos);
+  std::memcpy(buffer, state->data->data() + state->pos, n);
+  state->pos += n;
+  return static_cast<int>(n);
+}
+
+void GiflibDecode(const Bytes& gif) {
+  ReadState state{&gif, 0};
+  int error = 0;
+  GifFileType* file = DGifOpen(&state, ReadFromBytes, &error);
+  if (!file || DGifSlurp(file) == GIF_ERROR) std::fprintf(stderr, "giflib failed\n");
+  if (file) DGifCloseFile(file, &error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  std::vector<Input> inputs = MakeInputs();
+  std::printf("%-22s %10s %10s %10s %10s %8s\n", "input", "ours ms", "giflib ms", "ours MP/s", "gifl MP/s", "ratio");
+  double worst = 0;
+  for (const Input& input : inputs) {
+    // Best of several interleaved rounds, so both see the same machine state.
+    double ours = 1e9, theirs = 1e9;
+    MemoryStream stream;
+    stream.WriteBuffer(input.gif.data(), input.gif.size());
+    for (int r = 0; r < rounds; ++r) {
+      ours = std::min(ours, Seconds([&] { LorvaneDecode(stream); }));
+      theirs = std::min(theirs, Seconds([&] { GiflibDecode(input.gif); }));
+    }
+    double ratio = ours / theirs;
+    worst = std::max(worst, ratio);
+    std::printf("%-22s %10.2f %10.2f %10.0f %10.0f %8.2f\n", input.name.c_str(), ours * 1e3, theirs * 1e3,
+                input.megapixels / ours, input.megapixels / theirs, ratio);
+  }
+  std::printf("worst ratio ours/giflib: %.2f\n", worst);
+  return 0;
+}

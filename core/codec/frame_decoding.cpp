@@ -1,0 +1,126 @@
+// Turning a frame's encoded raster into its bitmap: the BMP image built
+// around the LZW decoder's output, and the cached DecodedBitmap.
+#include <algorithm>
+#include <cstring>
+
+#include "codec/lzw_decoder.h"
+#include "model/gif_frame.h"
+#include "model/gif_image.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+
+namespace lorvane {
+namespace {
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+// Bits per pixel of the BMP image for a raster of the given colour bits.
+int ImageBitsFor(int colorBits) {
+  if (colorBits == 1) return 1;
+  if (colorBits >= 2 && colorBits <= 4) return 4;
+  if (colorBits >= 5 && colorBits <= 8) return 8;
+  RaiseGIFError("Wrong number of colors; must be a power of 2");
+}
+
+// The colour table of the decoded image: 2^bits entries; entries the
+// frame's table does not fill read as mid gray; a table of count 0 gives all
+// black.
+std::vector<RGBQuad> ImageColorTable(const GIFColors& colors, int bits) {
+  std::vector<RGBQuad> table(256, RGBQuad{128, 128, 128, 128});
+  int32_t count = colors.Count;
+  if (count <= 0 || count > 256) count = 256;
+  for (int32_t i = 0; i < count; ++i) {
+    const GIFColorEntry& e = colors.Entries[static_cast<size_t>(i)];
+    table[static_cast<size_t>(i)] = RGBQuad{e.Blue, e.Green, e.Red, 0};
+  }
+  table.resize(size_t(1) << bits);
+  return table;
+}
+
+void CheckDecodableSize(int32_t width, int32_t height) {
+  if (width < 0 || height < 0 || int64_t(width) * height > kMaxImagePixels)
+    RaiseGIFError(Format("GIF image too large to decode (%d x %d pixels)", width, height));
+}
+
+}  // namespace
+
+void GIFFrame::DecodeToBitmapStream(MemoryStream& stream) {
+  stream.Clear();
+  const int bits = ImageBitsFor(item_->BitsPerPixel);
+  const int32_t width = item_->Size.cx;
+  const int32_t height = item_->Size.cy;
+  CheckDecodableSize(width, height);
+  const uint32_t rowBytes = static_cast<uint32_t>((bits * int64_t(width) + 31) / 32 * 4);
+  const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
+  const uint32_t tableEntries = 1u << bits;
+  const uint32_t offset = 54 + 4 * tableEntries;
+
+  // Headers and colour table.
+  std::vector<uint8_t> header(offset, 0);
+  header[0] = 'B';
+  header[1] = 'M';
+  Put32(&header[2], offset + imageSize);
+  Put32(&header[10], offset);
+  Put32(&header[14], 40);
+  Put32(&header[18], static_cast<uint32_t>(width));
+  Put32(&header[22], static_cast<uint32_t>(height));
+  Put16(&header[26], 1);
+  Put16(&header[28], static_cast<uint32_t>(bits));
+  Put32(&header[34], imageSize);
+  std::vector<RGBQuad> table = ImageColorTable(item_->ColorTable, bits);
+  std::memcpy(&header[54], table.data(), 4 * tableEntries);
+  stream.WriteBuffer(header.data(), header.size());
+
+  // The pixel area is decoded straight into the stream's memory, zero-filled.
+  stream.SetSize(int64_t(offset) + imageSize);
+  bool damaged = false;
+  try {
+    item_->ImageData->SetPosition(0);
+    DecodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damaged,
+                 stream.Memory() + offset, item_->BitsPerPixel, AcceptDamagedData);
+  } catch (...) {
+    stream.SetSize(offset);
+    throw;
+  }
+  damaged_ = damaged_ || damaged;
+  stream.SetPosition(0);
+}
+
+lorvane::Bitmap* GIFFrame::DecodedBitmap() {
+  if (bitmap_ && !bitmap_->Empty()) return bitmap_.get();
+  MakeEmptyBitmap();
+  if (!item_->HasImageData()) return bitmap_.get();
+  // The same picture DecodeToBitmapStream describes, decoded straight into
+  // the bitmap's rows instead of going through a BMP image.
+  const int bits = ImageBitsFor(item_->BitsPerPixel);
+  const int32_t width = item_->Size.cx;
+  const int32_t height = item_->Size.cy;
+  CheckDecodableSize(width, height);
+  auto decoded = std::make_unique<lorvane::Bitmap>();
+  uint8_t* pixels = nullptr;
+  if (width > 0 && height > 0) {
+    decoded->NewDib(width, height, bits, ImageColorTable(item_->ColorTable, bits));
+    pixels = decoded->Bits();
+  }
+  bool damaged = false;
+  item_->ImageData->SetPosition(0);
+  DecodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damaged, pixels,
+               item_->BitsPerPixel, AcceptDamagedData);
+  damaged_ = damaged_ || damaged;
+  // A raster of no pixels leaves the bitmap empty.
+  if (!pixels) return bitmap_.get();
+  bitmap_ = std::move(decoded);
+  if (!bitmap_->Monochrome()) bitmap_->SetHandleType(bmDDB);
+  return bitmap_.get();
+}
+
+}  // namespace lorvane

@@ -1,0 +1,149 @@
+#include "codec/gif_writer.h"
+
+#include <algorithm>
+
+#include "model/gif_image.h"
+#include "platform/stream.h"
+
+namespace lorvane {
+namespace {
+
+void PutByte(MemoryStream& out, uint8_t b) { out.WriteBuffer(&b, 1); }
+
+void Put16(MemoryStream& out, uint32_t v) {
+  uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  out.WriteBuffer(bytes, 2);
+}
+
+// count entries as (red, green, blue); entries past the table's Count are
+// written as zero so the block always matches the size the packed byte states.
+void PutColorTable(MemoryStream& out, const GIFColors& table, int count) {
+  uint8_t bytes[256 * 3] = {};
+  for (int i = 0; i < count && i < 256; ++i) {
+    const GIFColorEntry& e = table.Entries[static_cast<size_t>(i)];
+    bytes[i * 3] = e.Red;
+    bytes[i * 3 + 1] = e.Green;
+    bytes[i * 3 + 2] = e.Blue;
+  }
+  out.WriteBuffer(bytes, static_cast<size_t>(count) * 3);
+}
+
+size_t FixedBlockLength(GIFExtensionKind kind) {
+  switch (kind) {
+    case ekGraphicControl: return 6;
+    case ekPlainText: return 13;
+    case ekApplication: return 12;
+    case ekComment: return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void GIFWriter::WriteSubBlocks(Stream& stream, const StringList& lines) {
+  for (const std::string& line : lines) {
+    size_t n = std::min<size_t>(line.size(), 255);
+    if (n == 0) continue;  // a length of 0 would end the sequence
+    uint8_t length = static_cast<uint8_t>(n);
+    stream.WriteBuffer(&length, 1);
+    stream.WriteBuffer(line.data(), n);
+  }
+  uint8_t terminator = 0;
+  stream.WriteBuffer(&terminator, 1);
+}
+
+void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
+  if (image.Count() == 0) RaiseGIFError("No GIF Data to write");
+  image.EncodeAllFrames(false);
+  GIFData& data = *image.Data();
+  if (!data.Comment.empty()) image.RaiseVersion(gv89a);
+
+  MemoryStream out;
+  out.WriteBuffer("GIF", 3);
+  // A document with frames always has a version; 87a is the safe reading of
+  // none.
+  out.WriteBuffer(VersionSignature(image.FormatVersion() == gvNone ? gv87a : image.FormatVersion()), 3);
+
+  // Logical screen descriptor.
+  image.RecomputeLogicalSize();
+  Put16(out, image.logicalWidth_);
+  Put16(out, image.logicalHeight_);
+  const GIFColors& global = data.ColorTable;
+  uint8_t packed = 0;
+  if (global.Count > 0) {
+    uint8_t sizeBits = BitsForColorCount(global.Count);
+    packed = static_cast<uint8_t>(0x80 + (sizeBits - 1) * 16 + ((data.BitsPerPixel - 1) & 7));
+  }
+  PutByte(out, packed);
+  uint8_t backgroundIndex = 0;
+  if (image.Background() != clNone && global.Count > 0) {
+    int32_t index = IndexOfColor(global, image.Background());
+    if (index >= 0) backgroundIndex = static_cast<uint8_t>(index);
+  }
+  PutByte(out, backgroundIndex);
+  PutByte(out, data.AspectRatio);
+  if (global.Count > 0) PutColorTable(out, global, global.Count);
+
+  // Looping block.
+  if (image.LoopEnabled() && image.Count() > 1) {
+    const uint8_t leader[3] = {0x21, 0xFF, 0x0B};
+    out.WriteBuffer(leader, 3);
+    out.WriteBuffer("NETSCAPE2.0", 11);
+    const uint8_t block[5] = {0x03, 0x01, static_cast<uint8_t>(image.Repeats()),
+                              static_cast<uint8_t>(image.Repeats() >> 8), 0x00};
+    out.WriteBuffer(block, 5);
+  }
+
+  for (int i = 0; i < image.Count(); ++i) {
+    GIFFrame& frame = *image.Frames(i);
+    if (ExtensionList* extensions = frame.Extensions()) {
+      for (const auto& extension : *extensions) {
+        PutByte(out, 0x21);
+        PutByte(out, ExtensionLabel(extension->Kind));
+        out.WriteBuffer(extension->FixedBlock.data(), FixedBlockLength(extension->Kind));
+        if (extension->Kind != ekGraphicControl)
+          WriteSubBlocks(out, extension->SubBlocks ? *extension->SubBlocks : StringList{});
+      }
+    }
+    GIFItem& item = *frame.Item();
+    PutByte(out, 0x2C);
+    Put16(out, static_cast<uint32_t>(frame.Origin().x));
+    Put16(out, static_cast<uint32_t>(frame.Origin().y));
+    Put16(out, static_cast<uint32_t>(item.Size.cx));
+    Put16(out, static_cast<uint32_t>(item.Size.cy));
+    uint8_t imagePacked = 0;
+    int localEntries = 0;
+    if (frame.HasLocalColorTable()) {
+      uint8_t bits = 1;
+      while (bits < 8 && (1 << bits) < item.ColorTable.Count) ++bits;
+      item.BitsPerPixel = bits;
+      imagePacked = static_cast<uint8_t>(0x80 + (bits - 1));
+      localEntries = 1 << bits;
+    }
+    if (frame.InterlaceFlag()) imagePacked |= 0x40;
+    PutByte(out, imagePacked);
+    if (localEntries) PutColorTable(out, item.ColorTable, localEntries);
+    if (item.ImageData) out.WriteBuffer(item.ImageData->Memory(), item.ImageData->Length());
+  }
+
+  if (!data.Comment.empty()) {
+    const uint8_t leader[2] = {0x21, 0xFE};
+    out.WriteBuffer(leader, 2);
+    WriteSubBlocks(out, data.Comment);
+  }
+  PutByte(out, 0x3B);
+
+  if (withLength) {
+    uint32_t size = static_cast<uint32_t>(out.Length());
+    const uint8_t bytes[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                              static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+    stream.WriteBuffer(bytes, 4);
+  }
+  stream.WriteBuffer(out.Memory(), out.Length());
+}
+
+void GIFImage::SaveToStream(Stream& stream) { GIFWriter::WriteGIF(*this, stream, false); }
+
+void GIFImage::WriteData(Stream& stream) { GIFWriter::WriteGIF(*this, stream, true); }
+
+}  // namespace lorvane

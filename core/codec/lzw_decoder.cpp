@@ -1,0 +1,627 @@
+// How the decoder is fast and still exact.
+//
+// The plain way to decode GIF LZW walks every code's prefix chain onto a
+// stack and pops it pixel by pixel. Here each table entry also records the
+// length and first pixel of its string and where in the output that string
+// was last written, so most codes are one short copy from earlier output.
+//
+// The record is trusted only where the plain walk provably gives the same
+// pixels. Invariant: an entry below the next free code with a length (len >
+// 0) walks to exactly len pixels starting with first, equal to the window at
+// pos when pos is set, and this holds until the next clear code. It holds for
+// roots and for the never-written entries between the pixel mask and the
+// clear code ("0 0"), which never change; and an entry defined from a trusted
+// previous code gets a length, since entries below the next free code are not
+// rewritten before the next clear code. Everything else has no length and is
+// decoded by SlowStep, the plain algorithm with its chain-length check: codes
+// beyond the next free code, stale entries from an earlier generation (a
+// clear code does not empty the tables), chains that may loop, clear and end
+// codes, and everything after a damaged code size.
+//
+// Pixels are decoded in the order they arrive into a contiguous 8-bit window
+// (normally big enough for the whole frame) and handed to the row cursor,
+// which places rows (interlaced or not) and packs 1- and 4-bit pixels, when
+// the window fills and on every way out, errors included.
+//
+// The code stream is gathered once from its sub-blocks into one buffer. The
+// sub-block boundaries are remembered, because the stream position that
+// progress reports and read errors depend on moves a whole sub-block at a
+// time, exactly when a code needs bits the blocks read so far do not hold.
+#include "codec/lzw_decoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+
+namespace lorvane {
+
+int NextInterlacedRow(int row, int height, int& pass) {
+  row += pass <= 1 ? 8 : pass == 2 ? 4 : 2;
+  if (row < height) return row;
+  if (pass == 0) {
+    pass = 1;
+    if (height > 4) return 4;
+  }
+  if (pass == 1) {
+    pass = 2;
+    if (height > 2) return 2;
+  }
+  if (pass == 2) {
+    pass = 3;
+    return 1;
+  }
+  return row;
+}
+
+namespace {
+
+constexpr uint32_t kTableSize = 4096;
+constexpr uint32_t kNoPos = std::numeric_limits<uint32_t>::max();
+// A code never yields more pixels than the stack of the plain algorithm
+// holds: 4096 chain entries plus the first pixel.
+constexpr uint32_t kStackSize = 4097;
+// Short copies move 16-byte chunks and may run this far past a string's end.
+constexpr uint32_t kCopySlack = 32;
+// Window layout: one byte per root value (so that a root is copied like any
+// string), a run of zeros (the string "0 0" of never-written entries), then
+// the decoded pixels.
+constexpr uint32_t kZerosOffset = kTableSize;
+constexpr uint32_t kPixelsOffset = kZerosOffset + 64;
+// Window used when nothing can be stored (no columns).
+constexpr size_t kDiscardWindow = 64 * 1024;
+
+// What is known of an entry's string. Entries at or above the next free code
+// are never trusted, whatever they hold from an earlier generation.
+struct Entry {
+  uint32_t pos;   // window offset of the string's last copy, or kNoPos
+  uint16_t len;   // pixels in the string; 0 when it is not consistent
+  uint8_t first;  // the string's first pixel
+  uint8_t unused;
+};
+
+inline uint32_t Load32LE(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+  uint8_t chunk[16];
+  std::memcpy(chunk, src, 16);
+  std::memcpy(dst, chunk, 16);
+}
+
+// Copies len bytes from an earlier position (src + len <= dst); may write up
+// to 15 bytes past dst + len.
+inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t len) {
+  if (len <= 32) {
+    Copy16(dst, src);
+    if (len > 16) Copy16(dst + 16, src + 16);
+  } else {
+    std::memcpy(dst, src, len);
+  }
+}
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// One sub-block as the code reader meets it.
+struct Block {
+  uint64_t bitsAfter;  // code stream bits held once it is read
+  int64_t posAfter;    // stream position once it is read
+};
+
+class RasterDecoder {
+ public:
+  RasterDecoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                const ProgressProc& progress, uint8_t* pixels, int colorBits, bool tolerant,
+                size_t windowPixels)
+      : raster_(raster),
+        width_(width),
+        height_(height),
+        bits_(bitsPerPixel),
+        interlaced_(interlaced),
+        progress_(progress),
+        pixels_(pixels),
+        tolerant_(tolerant),
+        windowPixels_(std::clamp<size_t>(windowPixels, 1, size_t(1) << 30)) {
+    const int c = std::clamp(colorBits, 0, 12);
+    mask_ = (1u << c) - 1;
+    stride_ = (static_cast<size_t>(bits_) * static_cast<size_t>(std::max(width_, 0)) + 31) / 32 * 4;
+    if (height_ <= 0)
+      total_ = 0;
+    else if (width_ <= 0)
+      total_ = std::numeric_limits<uint64_t>::max();  // the last row is never reached
+    else
+      total_ = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
+  }
+
+  void Run(bool& damaged) {
+    try {
+      if (progress_) progress_(psStarting, 0, emptyMessage_);
+      Setup();
+      ReadCode();
+      if (progress_)
+        MainLoop<true>();
+      else
+        MainLoop<false>();
+      Finish();
+    } catch (const std::exception& e) {
+      Abandon();
+      damaged = damaged_;
+      if (progress_) progress_(psEnding, 0, e.what());
+      throw;
+    } catch (...) {
+      Abandon();
+      damaged = damaged_;
+      if (progress_) progress_(psEnding, 0, emptyMessage_);
+      throw;
+    }
+    damaged = damaged_;
+    if (progress_) progress_(psEnding, 100, emptyMessage_);
+  }
+
+ private:
+  // Reads the code size byte, gathers the sub-blocks and prepares the tables
+  // and the window.
+  void Setup() {
+    rasterSize_ = raster_.Size();
+    const uint8_t* mem = raster_.Memory();
+    const size_t length = raster_.Length();
+    size_t p = static_cast<size_t>(raster_.Position());
+    if (p >= length) throw EReadError();
+    int cs = mem[p++];
+    raster_.SetPosition(static_cast<int64_t>(p));
+    started_ = true;
+
+    // The code stream as the reader will meet it, up to the first sub-block
+    // whose length byte promises more than the raster holds.
+    blocks_.reserve((length - p) / 200 + 2);
+    blocks_.push_back({0, static_cast<int64_t>(p)});
+    data_.reserve(length - p + 8);
+    while (p < length) {
+      const size_t n = mem[p++];
+      if (n > length - p) {
+        badBlock_ = true;
+        break;
+      }
+      data_.insert(data_.end(), mem + p, mem + p + n);
+      p += n;
+      blocks_.push_back({static_cast<uint64_t>(data_.size()) * 8, static_cast<int64_t>(p)});
+    }
+    bitLimit_ = static_cast<uint64_t>(data_.size()) * 8;
+    data_.resize(data_.size() + 8, 0);  // room for 4-byte loads at the end
+
+    if (cs < 2 || cs > 9) {
+      if (!tolerant_) throw EInvalidGraphicOperation("GIF code size not in range 2 to 9");
+      damaged_ = true;
+      cs = std::clamp(cs, 2, 9);
+    }
+    cs_ = cs;
+    clear_ = 1u << cs;
+    end_ = clear_ + 1;
+    firstFree_ = clear_ + 2;
+    firstTable_ = std::max(firstFree_, mask_ + 1);
+    codeWidth_ = cs + 1;
+    maxCode_ = 1u << codeWidth_;
+    codeMask_ = maxCode_ - 1;
+    nextFree_ = firstFree_;
+
+    table_.reset(new Entry[kTableSize]);
+    prefix_.reset(new uint16_t[kTableSize]());
+    suffix_.reset(new uint8_t[kTableSize]());
+    for (uint32_t k = 0; k < kTableSize; ++k) {
+      if (k == clear_ || k == end_)
+        table_[k] = {kNoPos, 0, 0, 0};  // must leave the fast loop even below the pixel mask
+      else if (k <= mask_)
+        table_[k] = {k, 1, static_cast<uint8_t>(k), 0};
+      else if (k < clear_)
+        table_[k] = {kZerosOffset, 2, 0, 0};  // never written: prefix 0, suffix 0
+      else
+        table_[k] = {kNoPos, 0, 0, 0};
+    }
+
+    const size_t window = total_ == std::numeric_limits<uint64_t>::max()
+                              ? kDiscardWindow
+                              : static_cast<size_t>(std::min<uint64_t>(total_, windowPixels_));
+    const size_t bytes = kPixelsOffset + window + kStackSize + kCopySlack;
+    window_.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    if (!window_) throw std::bad_alloc();
+    for (uint32_t k = 0; k < kTableSize; ++k) window_[k] = static_cast<uint8_t>(k);
+    flushLimit_ = static_cast<uint32_t>(kPixelsOffset + window);
+    out_ = kPixelsOffset;
+  }
+
+  // Pixels decoded so far, the window's share included.
+  uint64_t Decoded() const { return base_ + (out_ - kPixelsOffset); }
+
+  // Reads the next code into code_; past the last sub-block either raises the
+  // read error of a sub-block cut short or marks the raster exhausted.
+  void ReadCode() {
+    const uint64_t need = bitPos_ + codeWidth_;
+    if (need > bitLimit_) {
+      if (badBlock_) {
+        readFailed_ = true;
+        throw EReadError();
+      }
+      exhausted_ = true;
+      return;
+    }
+    code_ = (Load32LE(&data_[bitPos_ >> 3]) >> (bitPos_ & 7)) & codeMask_;
+    bitPos_ = need;
+  }
+
+  // The stream position the reader has reached: the end of the first
+  // sub-block that completes the bits consumed so far.
+  int64_t PositionFor(uint64_t bits) {
+    while (blocks_[block_].bitsAfter < bits) ++block_;
+    return blocks_[block_].posAfter;
+  }
+
+  void ReportRunning() {
+    if (rasterSize_ <= 0) return;
+    const int64_t pos = PositionFor(bitPos_);
+    progress_(psRunning, static_cast<uint8_t>(pos * 100 / rasterSize_), emptyMessage_);
+  }
+
+  template <bool kProgress>
+  void MainLoop() {
+    for (;;) {
+      if (exhausted_ || code_ == end_ || Decoded() >= total_) return;
+      if (out_ >= flushLimit_) Flush();
+      if (!damaged_ && nextFree_ > mask_ && FastRun<kProgress>()) continue;
+      if (!SlowStep()) return;
+      ReadCode();
+      if (exhausted_) return;
+      if constexpr (kProgress) ReportRunning();
+    }
+  }
+
+  // Decodes codes while every one of them has a consistent string (or is the
+  // code being defined right after a consistent one). Returns whether it
+  // handled any; stops at the first code it cannot handle, leaving it in
+  // code_, and after the code that fills the window or the frame.
+  template <bool kProgress>
+  bool FastRun() {
+    // Kept below the next free code throughout, so that the previous code's
+    // entry can be trusted without asking.
+    if (prev_ >= nextFree_) return false;
+    Entry* const table = table_.get();
+    uint16_t* const prefix = prefix_.get();
+    uint8_t* const suffix = suffix_.get();
+    uint8_t* const win = window_.get();
+    const uint8_t* const data = data_.data();
+    const uint64_t bitLimit = bitLimit_;
+    const uint32_t pixelMask = mask_;
+    uint64_t bitPos = bitPos_;
+    uint32_t codeWidth = codeWidth_, codeMask = codeMask_, maxCode = maxCode_, nextFree = nextFree_;
+    uint32_t code = code_, prev = prev_, prevPos = prevPos_, out = out_;
+    uint8_t firstPixel = firstPixel_;
+    const uint32_t start = out;
+    const uint64_t left = total_ - Decoded();
+    const uint32_t limit = left < flushLimit_ - out ? static_cast<uint32_t>(out + left) : flushLimit_;
+
+    auto sync = [&] {
+      bitPos_ = bitPos;
+      codeWidth_ = codeWidth;
+      codeMask_ = codeMask;
+      maxCode_ = maxCode;
+      nextFree_ = nextFree;
+      code_ = code;
+      prev_ = prev;
+      prevPos_ = prevPos;
+      out_ = out;
+      firstPixel_ = firstPixel;
+    };
+    // Writes the consistent string of code k at dst: copied from its last
+    // place, or walked from the back and remembered there.
+    auto write = [&](uint8_t* dst, uint32_t k, const Entry& e) {
+      if (e.pos != kNoPos) [[likely]] {
+        CopyString(dst, win + e.pos, e.len);
+        return;
+      }
+      uint8_t* p = dst + e.len - 1;
+      for (uint32_t j = k; j > pixelMask; j = prefix[j]) *p-- = suffix[j];
+      *p = e.first;
+      table[k].pos = out;
+    };
+
+    for (;;) {
+      uint8_t* const dst = win + out;
+      uint32_t len, newPos, codePos;
+      uint8_t first;
+      if (code < nextFree) [[likely]] {
+        const Entry e = table[code];
+        if (e.len == 0) break;
+        write(dst, code, e);
+        len = e.len;
+        first = e.first;
+        // The new string is the previous one plus this one's first pixel,
+        // which sit side by side when the previous output was its string.
+        newPos = prevPos;
+        codePos = out;
+      } else {
+        // The code being defined: the previous string plus the previous
+        // first pixel. (Beyond it, the previous code would leave the table.)
+        if (code != nextFree) break;
+        const Entry e = table[prev];
+        if (e.len == 0) break;
+        write(dst, prev, e);
+        dst[e.len] = firstPixel;
+        len = e.len + 1u;
+        first = e.first;
+        const bool selfCopy = firstPixel == first;
+        newPos = prevPos != kNoPos ? prevPos : selfCopy ? out : kNoPos;
+        codePos = selfCopy ? out : kNoPos;
+      }
+      if (nextFree < kTableSize) {  // else the table is full
+        const Entry p = table[prev];
+        table[nextFree] = {newPos, static_cast<uint16_t>(p.len != 0 ? p.len + 1 : 0), p.first, 0};
+        prefix[nextFree] = static_cast<uint16_t>(prev);
+        suffix[nextFree] = first;
+        if (++nextFree == maxCode && codeWidth < 12) {
+          ++codeWidth;
+          maxCode <<= 1;
+          codeMask = maxCode - 1;
+        }
+      }
+      prev = code;
+      prevPos = codePos;
+      firstPixel = first;
+      out += len;
+
+      const uint64_t need = bitPos + codeWidth;
+      if (need > bitLimit) [[unlikely]] {
+        sync();
+        ReadCode();  // raises or marks the raster exhausted
+        return true;
+      }
+      code = (Load32LE(data + (bitPos >> 3)) >> (bitPos & 7)) & codeMask;
+      bitPos = need;
+      if constexpr (kProgress) {
+        sync();
+        ReportRunning();
+      }
+      if (out >= limit) break;
+    }
+    sync();
+    return out != start;
+  }
+
+  // One code by the plain algorithm: a prefix walk onto a stack with the
+  // chain-length check, then the table update. Returns false when decoding
+  // stops here.
+  bool SlowStep() {
+    uint8_t* const win = window_.get();
+    if (code_ == clear_) {
+      codeWidth_ = cs_ + 1;
+      maxCode_ = 1u << codeWidth_;
+      codeMask_ = maxCode_ - 1;
+      nextFree_ = firstFree_;
+      ReadCode();
+      if (exhausted_ || code_ == end_) return false;
+      prev_ = code_;
+      firstPixel_ = static_cast<uint8_t>(code_ & mask_);
+      win[out_] = firstPixel_;
+      prevPos_ = code_ <= mask_ ? out_ : kNoPos;
+      out_ += 1;
+      return true;
+    }
+
+    uint8_t stack[kStackSize];
+    uint32_t count = 0;
+    const uint32_t incoming = code_;
+    uint32_t current = code_;
+    const bool beyond = current >= nextFree_;
+    if (beyond) {
+      stack[count++] = firstPixel_;
+      current = prev_;
+    }
+    while (current > mask_) {
+      if (count > 4096) {
+        if (!tolerant_) throw EInvalidGraphicOperation("GIF encoded data is corrupt");
+        damaged_ = true;
+        break;
+      }
+      stack[count++] = suffix_[current];
+      current = prefix_[current];
+    }
+    if (damaged_) return false;
+    const uint8_t first = static_cast<uint8_t>(current & mask_);
+    stack[count++] = first;
+    uint8_t* dst = win + out_;
+    for (uint32_t i = 0; i < count; ++i) dst[i] = stack[count - 1 - i];
+
+    // The output is the incoming code's string unless it came from beyond
+    // the table: then only when it is the code just defined, as exactly
+    // this, and not a root (which stays a single pixel).
+    const bool isString = !beyond || (incoming == nextFree_ && nextFree_ < kTableSize &&
+                                      firstPixel_ == first && incoming > mask_);
+    if (nextFree_ < kTableSize) {  // else the table is full
+      if (nextFree_ > mask_) {
+        const Entry p = table_[prev_];
+        const bool known = prev_ < nextFree_ && p.len != 0;
+        table_[nextFree_] = {prevPos_, static_cast<uint16_t>(known ? p.len + 1 : 0), p.first, 0};
+      }  // else a root, which keeps its single pixel
+      prefix_[nextFree_] = static_cast<uint16_t>(prev_);
+      suffix_[nextFree_] = first;
+      if (++nextFree_ == maxCode_ && codeWidth_ < 12) {
+        ++codeWidth_;
+        maxCode_ <<= 1;
+        codeMask_ = maxCode_ - 1;
+      }
+    }
+    prev_ = incoming;
+    prevPos_ = isString ? out_ : kNoPos;
+    firstPixel_ = first;
+    out_ += count;
+    return true;
+  }
+
+  // Hands the window's pixels to the rows and starts it afresh; strings
+  // remembered in it are forgotten.
+  void Flush() {
+    Emit(window_.get() + kPixelsOffset, out_ - kPixelsOffset);
+    base_ += out_ - kPixelsOffset;
+    out_ = kPixelsOffset;
+    for (uint32_t k = firstTable_; k < kTableSize; ++k) table_[k].pos = kNoPos;
+    prevPos_ = kNoPos;
+  }
+
+  void Finish() {
+    Flush();
+    raster_.SetPosition(exhausted_ ? rasterSize_ : PositionFor(bitPos_));
+    if (exhausted_ && Decoded() < total_) {
+      if (!tolerant_) throw EReadError();
+      damaged_ = true;
+    }
+  }
+
+  // On an error: keep what was decoded and leave the stream where the reader
+  // left it.
+  void Abandon() {
+    if (!started_ || !window_) return;
+    if (out_ > kPixelsOffset) Flush();
+    raster_.SetPosition(readFailed_ || exhausted_ ? rasterSize_ : PositionFor(bitPos_));
+  }
+
+  // The row cursor: stores n pixels in decode order from the current column.
+  void Emit(const uint8_t* p, size_t n) {
+    if (width_ <= 0) return;
+    const size_t width = static_cast<size_t>(width_);
+    while (n > 0 && y_ < height_) {
+      const size_t k = std::min(n, width - x_);
+      uint8_t* row = pixels_ + static_cast<size_t>(height_ - 1 - y_) * stride_;
+      StoreRun(row, x_, p, k);
+      x_ += k;
+      p += k;
+      n -= k;
+      if (x_ == width) {
+        x_ = 0;
+        y_ = interlaced_ ? NextInterlacedRow(y_, height_, pass_) : y_ + 1;
+      }
+    }
+  }
+
+  // 4-bit rows put the left pixel of a pair in the high nibble, 1-bit rows
+  // the leftmost of eight in bit 7; the first pixel of a byte replaces it and
+  // the others are ored in.
+  void StoreRun(uint8_t* row, size_t x, const uint8_t* p, size_t k) {
+    if (bits_ == 8) {
+      std::memcpy(row + x, p, k);
+      return;
+    }
+    size_t i = 0;
+    if (bits_ == 4) {
+      if (x & 1) {
+        row[x >> 1] |= p[i++];
+        ++x;
+      }
+      for (; i + 2 <= k; i += 2, x += 2) row[x >> 1] = static_cast<uint8_t>(p[i] << 4 | p[i + 1]);
+      if (i < k) row[x >> 1] = static_cast<uint8_t>(p[i] << 4);
+      return;
+    }
+    for (; i < k && (x & 7); ++i, ++x) row[x >> 3] |= static_cast<uint8_t>(p[i] << (7 - (x & 7)));
+    for (; i + 8 <= k; i += 8, x += 8) {
+      row[x >> 3] = static_cast<uint8_t>(p[i] << 7 | p[i + 1] << 6 | p[i + 2] << 5 | p[i + 3] << 4 |
+                                         p[i + 4] << 3 | p[i + 5] << 2 | p[i + 6] << 1 | p[i + 7]);
+    }
+    if (i < k) {
+      row[x >> 3] = static_cast<uint8_t>(p[i++] << 7);
+      for (++x; i < k; ++i, ++x) row[x >> 3] |= static_cast<uint8_t>(p[i] << (7 - (x & 7)));
+    }
+  }
+
+  // Inputs.
+  MemoryStream& raster_;
+  const int width_;
+  const int height_;
+  const int bits_;
+  const bool interlaced_;
+  const ProgressProc& progress_;
+  uint8_t* const pixels_;
+  const bool tolerant_;
+  const size_t windowPixels_;
+  const std::string emptyMessage_;
+  uint32_t mask_ = 0;  // pixel mask M: codes up to it are roots
+  size_t stride_ = 0;
+  uint64_t total_ = 0;  // pixels of the frame
+
+  // Raster.
+  int64_t rasterSize_ = 0;
+  bool started_ = false;
+  std::vector<uint8_t> data_;
+  std::vector<Block> blocks_;
+  size_t block_ = 0;
+  uint64_t bitLimit_ = 0;
+  uint64_t bitPos_ = 0;
+  bool badBlock_ = false;
+  bool readFailed_ = false;
+  bool exhausted_ = false;
+
+  // LZW state.
+  int cs_ = 2;
+  uint32_t clear_ = 4, end_ = 5, firstFree_ = 6, firstTable_ = 6;
+  uint32_t codeWidth_ = 3, codeMask_ = 7, maxCode_ = 8, nextFree_ = 6;
+  uint32_t code_ = 0;
+  uint32_t prev_ = 0;
+  uint8_t firstPixel_ = 0;
+  uint32_t prevPos_ = kNoPos;  // where the window holds prev_'s string, if it does
+  bool damaged_ = false;
+  std::unique_ptr<Entry[]> table_;
+  std::unique_ptr<uint16_t[]> prefix_;
+  std::unique_ptr<uint8_t[]> suffix_;
+
+  // Output.
+  std::unique_ptr<uint8_t[], FreeDeleter> window_;
+  uint32_t out_ = 0;
+  uint32_t flushLimit_ = 0;
+  uint64_t base_ = 0;  // pixels handed to the rows before the window's first
+  size_t x_ = 0;
+  int y_ = 0;
+  int pass_ = 0;
+};
+
+void Decode(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+            const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits, bool tolerant,
+            size_t windowPixels) {
+  if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
+    throw std::invalid_argument("DecodeRaster: bits per pixel must be 1, 4 or 8");
+  damaged = false;
+  RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, colorBits,
+                        tolerant, windowPixels);
+  decoder.Run(damaged);
+}
+
+}  // namespace
+
+void DecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                  const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits,
+                  bool tolerant) {
+  // A window of this many pixels covers frames up to 8192 x 8192 in one go;
+  // larger ones are decoded window by window.
+  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, colorBits, tolerant,
+         size_t(64) << 20);
+}
+
+namespace lzw_internal {
+
+void DecodeRasterWithWindow(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                            const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits,
+                            bool tolerant, size_t windowPixels) {
+  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, colorBits, tolerant,
+         windowPixels);
+}
+
+}  // namespace lzw_internal
+}  // namespace lorvane

@@ -1,0 +1,80 @@
+// The GIF flavour of LZW, decoding: variable-width codes from the minimum
+// code size plus one up to 12 bits, packed from the least significant bit,
+// with clear and end codes, read from a frame's encoded raster (code size
+// byte, data sub-blocks, terminator) into the rows of a DIB pixel buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/graphic.h"
+
+namespace lorvane {
+
+class MemoryStream;
+
+// Receives the decoder's (and encoder's) progress: the stage, a percentage
+// from 0 to 100 and a message. It may throw (the silent EAbort cancels).
+using ProgressProc =
+    std::function<void(ProgressStage stage, uint8_t percentDone, const std::string& message)>;
+
+// Decodes the raster, from its current position to its end, into pixels.
+//
+// pixels: height rows of DibRowBytes(width, bitsPerPixel) bytes, bottom-up
+//   (image row y at offset (height - 1 - y) * stride), zero-filled by the
+//   caller. bitsPerPixel is 1, 4 or 8; 4-bit pixels put the left pixel in
+//   the high nibble, 1-bit pixels the leftmost in bit 7 (any other value
+//   raises std::invalid_argument before anything else happens).
+// colorBits: the frame's colour bits c (1..8); codes up to 2^c - 1 are single
+//   pixels, every higher code is a table code.
+// damaged: set false at the start, true when corrupt data was accepted
+//   (tolerant mode only).
+// tolerant: accept damaged data instead of raising.
+// progress: when set, gets the starting stage (0, ""), a running stage after
+//   every code read by the main loop (the percentage is the stream position
+//   the code reader has reached, counted from the stream's start, times 100
+//   divided by the stream's Size(), truncated) and always the ending stage:
+//   100 and "" on success, 0 and the error's message when an exception
+//   leaves, an EAbort raised by the progress routine itself included (the
+//   exception is then raised again). Empty: nothing is called.
+//
+// Errors: EReadError "Stream read error" for a missing code size byte, for a
+// sub-block that promises bytes the raster does not hold, and (strict) for a
+// raster that runs out before the last row; EInvalidGraphicOperation
+// "GIF code size not in range 2 to 9" and "GIF encoded data is corrupt"
+// (strict). Pixels already written stay in the buffer on every way out.
+//
+// Corrupt code streams decode deterministically: a code above the next free
+// code is taken like the next free code; codes between 2^c - 1 and the clear
+// code are table entries never written (two pixels of 0); a clear code does
+// not empty the tables, so stale entries are walked as they stand; tolerant
+// decoding stops at a chain that loops, and after a bad code size at the
+// first code that is not a clear code. After the code that completes the
+// last row one more code is read and nothing after it. The raster is left
+// positioned where its reader stopped (the end of the last sub-block read).
+// A width of 0 or less stores nothing and never completes a row.
+//
+// Pass an empty progress when nobody listens: reporting after every code
+// costs more than decoding it.
+void DecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                  const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits, bool tolerant);
+
+// The row after row in GIF interlaced order (0, 8, 16, ... 4, 12, ... 2, 6,
+// ... 1, 3, ...); pass starts at 0 and is advanced here. Returns a row at or
+// beyond height when every row is done.
+int NextInterlacedRow(int row, int height, int& pass);
+
+namespace lzw_internal {
+
+// DecodeRaster with the decoder's pixel window limited to windowPixels
+// (clamped to 1 .. 2^30), so that tests reach the path of frames larger than
+// the window on small frames. Same results as DecodeRaster.
+void DecodeRasterWithWindow(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                            const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits,
+                            bool tolerant, size_t windowPixels);
+
+}  // namespace lzw_internal
+
+}  // namespace lorvane

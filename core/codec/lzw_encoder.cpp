@@ -1,0 +1,325 @@
+// How the encoder works, and where its speed comes from.
+//
+// Strings are found in an open-addressed table of 17777 slots. A string's
+// hash is built pixel by pixel: (p + 3) * 301 for a one-pixel string, then
+// ((p + length + 4) * hash) mod 17777 for each pixel p that extends it (the
+// length counted with p). The probe starts at that hash and goes to the next
+// slot up, wrapping from the last slot (17776) back to slot 0, until it meets
+// the entry for (prefix, p) or an empty slot, where the new entry goes. At
+// most 3837 entries live in the table at once, so it stays under a quarter
+// full. Every (prefix, pixel) pair is in the table at most once, so where an
+// entry lands never changes the codes written: the bytes depend on the
+// pixels alone.
+//
+// The codes written are greedy LZW: the longest string in the table is
+// written when the next pixel does not extend it. The code width grows right
+// after code 2^width is assigned (the decoder grows one code later, when its
+// next free code reaches 2^width, which is the same place in the stream).
+// After code 4094 is assigned the pixel that started the next string and a
+// clear code go out at 12 bits and the table starts over.
+//
+// Speed. Each code remembers its string's hash and length (CodeInfo), so the
+// hash of an extension is one multiplication and one modulo by a constant
+// away (turned into multiplications by the compiler; all values fit 32 bits:
+// the length stays below 4100 and a one-pixel hash below 77658), and the
+// chain from one pixel to the next does not run through it. Each code also
+// remembers the last two extensions it was seen with, so that runs and
+// repeated patterns go from pixel to pixel with one load and no probe; the
+// table is asked only when neither matches. That matters beyond speed: once
+// a string is long enough to pass both factors of 17777 (29 and 613) its
+// hash is 0, so in a long run of one colour every long string piles up at
+// slot 0 and each probe would walk all of them. A slot is one 32-bit word
+// (prefix, pixel and code; 0 for empty), so a probe is one load and one
+// compare; a reset empties only the slots in use. Codes are packed without
+// branches through a 64-bit accumulator into a staging buffer that is cut
+// into 255-byte sub-blocks: the LSB-first bit stream of the GIF89a standard,
+// the same bytes as a writer that fills one sub-block buffer at a time.
+#include "codec/lzw_encoder.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+
+namespace lorvane {
+namespace {
+
+constexpr uint32_t kSlots = 17777;
+// The last code assigned before the table starts over.
+constexpr uint32_t kLastCode = 4094;
+constexpr uint32_t kCodeMask = 0xFFF;
+constexpr uint32_t kKeyShift = 12;  // slot word: (prefix << 8 | pixel) << 12 | code
+constexpr size_t kBlockBytes = 255;
+// Staged code bytes beyond which complete sub-blocks go to the stream.
+constexpr size_t kFlushBytes = 32 * 1024;
+
+// The prefix while no string is being matched (at the start and after a
+// reset); a code the table never assigns.
+constexpr uint32_t kNoString = 4095;
+
+const std::string kNoMessage;
+
+// What the encoder knows about the string of one code.
+struct CodeInfo {
+  // Strings one pixel longer that are in the table, the last one met and
+  // the one before, each as (pixel + 1) << 12 | code; 0 for none known.
+  uint32_t child = 0;
+  uint32_t older = 0;
+  // The string's hash, as the table placed it.
+  uint32_t hash = 0;
+  // The string's length plus 5: the length of a one-pixel extension plus 4.
+  uint32_t growth = 0;
+};
+
+template <int Bits>
+inline uint32_t PixelAt(const uint8_t* row, int x) {
+  if constexpr (Bits == 8) {
+    return row[x];
+  } else if constexpr (Bits == 4) {
+    return (row[x >> 1] >> ((~x & 1) << 2)) & 0x0F;
+  } else {
+    return (row[x >> 3] >> (7 - (x & 7))) & 0x01;
+  }
+}
+
+// Stores the value's bytes lowest first.
+inline void Store64(uint8_t* at, uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+class Encoder {
+ public:
+  Encoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+          const ProgressProc& progress, const uint8_t* pixels)
+      : raster_(raster),
+        width_(width),
+        height_(height),
+        bits_(bitsPerPixel),
+        interlaced_(interlaced),
+        progress_(progress),
+        pixels_(pixels),
+        stride_((static_cast<size_t>(bitsPerPixel) * static_cast<size_t>(width) + 31) / 32 * 4),
+        initWidth_(bitsPerPixel == 1 ? 3u : static_cast<uint32_t>(bitsPerPixel) + 1),
+        clearCode_(1u << (initWidth_ - 1)),
+        endCode_(clearCode_ + 1) {}
+
+  void Run() {
+    try {
+      Setup();
+      if (progress_) progress_(psStarting, 0, kNoMessage);
+      switch (bits_) {
+        case 1: Dispatch<1>(); break;
+        case 4: Dispatch<4>(); break;
+        default: Dispatch<8>(); break;
+      }
+    } catch (const std::exception& e) {
+      if (progress_) progress_(psEnding, 0, e.what());
+      throw;
+    } catch (...) {
+      if (progress_) progress_(psEnding, 0, kNoMessage);
+      throw;
+    }
+    if (progress_) progress_(psEnding, 100, kNoMessage);
+  }
+
+ private:
+  void Setup() {
+    table_ = std::make_unique<uint32_t[]>(kSlots);  // zero: every slot empty
+    slotOfCode_ = std::make_unique<uint16_t[]>(kLastCode + 1);
+    info_ = std::make_unique<CodeInfo[]>(kNoString + 1);
+    // A pixel writes at most three codes (its prefix, then at a reset the
+    // pixel and a clear code), 36 bits; the buffer takes a whole row beyond
+    // the flush mark, and the accumulator's last word.
+    const size_t rowBytes = static_cast<size_t>(width_) * 5 + 64;
+    capacity_ = kFlushBytes + rowBytes;
+    staged_ = std::make_unique<uint8_t[]>(capacity_);
+    framed_ = std::make_unique<uint8_t[]>(capacity_ / kBlockBytes * (kBlockBytes + 1) + 2);
+    const uint8_t codeSize = static_cast<uint8_t>(initWidth_ - 1);
+    raster_.WriteBuffer(&codeSize, 1);
+  }
+
+  template <int Bits>
+  void Dispatch() {
+    if (progress_)
+      EncodeRows<Bits, true>();
+    else
+      EncodeRows<Bits, false>();
+  }
+
+  // Writes the complete 255-byte sub-blocks among the first pos staged bytes
+  // and moves the rest to the front; returns the bytes still staged.
+  size_t WriteBlocks(size_t pos) {
+    const size_t blocks = pos / kBlockBytes;
+    if (blocks == 0) return pos;
+    uint8_t* out = framed_.get();
+    const uint8_t* in = staged_.get();
+    for (size_t b = 0; b < blocks; ++b) {
+      *out++ = static_cast<uint8_t>(kBlockBytes);
+      std::memcpy(out, in, kBlockBytes);
+      out += kBlockBytes;
+      in += kBlockBytes;
+    }
+    raster_.WriteBuffer(framed_.get(), static_cast<size_t>(out - framed_.get()));
+    const size_t rest = pos - blocks * kBlockBytes;
+    std::memmove(staged_.get(), in, rest);
+    return rest;
+  }
+
+  template <int Bits, bool Report>
+  void EncodeRows() {
+    uint32_t* const table = table_.get();
+    uint16_t* const slotOfCode = slotOfCode_.get();
+    CodeInfo* const info = info_.get();
+    uint8_t* const out = staged_.get();
+    const uint32_t initWidth = initWidth_;
+    const uint32_t clearCode = clearCode_;
+    const uint32_t endCode = endCode_;
+
+    // Roots: one-pixel strings.
+    for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{0, 0, (p + 3) * 301, 1 + 5};
+    info[kNoString] = CodeInfo{};
+
+    size_t pos = 0;      // staged bytes
+    uint64_t acc = 0;    // bits not yet staged, lowest first
+    uint32_t nbits = 0;  // bits held in acc, below 8 between codes
+    uint32_t codeWidth = initWidth;
+    uint32_t maxCode = 1u << initWidth;
+    uint32_t lastCode = endCode;
+    uint32_t prefix = kNoString;  // code of the string matched so far
+    uint32_t lonePixel = 0;       // written for an empty string at the end
+
+    // Branch-free: the accumulator's bytes are always stored, and the whole
+    // ones among them kept.
+    auto put = [&](uint32_t code) {
+      acc |= static_cast<uint64_t>(code) << nbits;
+      nbits += codeWidth;
+      Store64(out + pos, acc);
+      pos += nbits >> 3;
+      acc >>= nbits & ~7u;
+      nbits &= 7;
+    };
+    put(clearCode);
+
+    int row = 0;
+    int pass = 0;
+    while (row < height_) {
+      if (pos >= kFlushBytes) pos = WriteBlocks(pos);
+      const uint8_t* line = pixels_ + static_cast<size_t>(height_ - 1 - row) * stride_;
+      for (int x = 0; x < width_; ++x) {
+        const uint32_t p = PixelAt<Bits>(line, x);
+        CodeInfo& current = info[prefix];
+        // Computed ahead of the shortcut, off the chain from one pixel to the
+        // next, so that it is ready when the table is needed.
+        const uint32_t hash = ((p + current.growth) * current.hash) % kSlots;
+        if ((current.child >> kKeyShift) == p + 1) {
+          prefix = current.child & kCodeMask;
+          continue;
+        }
+        if ((current.older >> kKeyShift) == p + 1) {
+          std::swap(current.child, current.older);
+          prefix = current.child & kCodeMask;
+          continue;
+        }
+        if (prefix == kNoString) {
+          prefix = p;
+          continue;
+        }
+        const uint32_t key = (prefix << 8) | p;
+        uint32_t slot = hash;
+        uint32_t word;
+        while ((word = table[slot]) != 0 && (word >> kKeyShift) != key) slot = slot + 1 == kSlots ? 0 : slot + 1;
+        if (word != 0) {
+          current.older = current.child;
+          current.child = ((p + 1) << kKeyShift) | (word & kCodeMask);
+          prefix = word & kCodeMask;
+          continue;
+        }
+
+        put(prefix);
+        ++lastCode;
+        table[slot] = (key << kKeyShift) | lastCode;
+        slotOfCode[lastCode] = static_cast<uint16_t>(slot);
+        info[lastCode] = CodeInfo{0, 0, hash, current.growth + 1};
+        current.older = current.child;
+        current.child = ((p + 1) << kKeyShift) | lastCode;
+        prefix = p;
+        if (lastCode >= maxCode) {
+          maxCode <<= 1;
+          ++codeWidth;
+        } else if (lastCode >= kLastCode) {
+          put(p);
+          put(clearCode);
+          for (uint32_t code = endCode + 1; code <= lastCode; ++code) table[slotOfCode[code]] = 0;
+          for (uint32_t code = 0; code <= lastCode; ++code) info[code].child = info[code].older = 0;
+          prefix = kNoString;
+          lonePixel = p;
+          lastCode = endCode;
+          codeWidth = initWidth;
+          maxCode = 1u << initWidth;
+        }
+      }
+
+      row = interlaced_ ? NextInterlacedRow(row, height_, pass) : row + 1;
+      if constexpr (Report) {
+        // The listener sees every sub-block that is complete so far.
+        pos = WriteBlocks(pos);
+        progress_(psRunning, static_cast<uint8_t>(static_cast<int64_t>(row) * 100 / height_), kNoMessage);
+      }
+    }
+
+    // A string emptied by a reset still goes out as the pixel that came
+    // before it (0 for an image without pixels): the decoder reads it after
+    // the last row and drops it.
+    put(prefix == kNoString ? lonePixel : prefix);
+    put(endCode);
+    if (nbits > 0) out[pos++] = static_cast<uint8_t>(acc);
+    pos = WriteBlocks(pos);
+    uint8_t tail[kBlockBytes + 2];
+    size_t tailBytes = 0;
+    if (pos > 0) {
+      tail[tailBytes++] = static_cast<uint8_t>(pos);
+      std::memcpy(tail + tailBytes, out, pos);
+      tailBytes += pos;
+    }
+    tail[tailBytes++] = 0;
+    raster_.WriteBuffer(tail, tailBytes);
+  }
+
+  MemoryStream& raster_;
+  const int width_;
+  const int height_;
+  const int bits_;
+  const bool interlaced_;
+  const ProgressProc& progress_;
+  const uint8_t* const pixels_;
+  const size_t stride_;
+  const uint32_t initWidth_;
+  const uint32_t clearCode_;
+  const uint32_t endCode_;
+
+  std::unique_ptr<uint32_t[]> table_;        // kSlots slot words, 0 when empty
+  std::unique_ptr<uint16_t[]> slotOfCode_;   // slot of each assigned code
+  std::unique_ptr<CodeInfo[]> info_;          // by code, kNoString included
+  std::unique_ptr<uint8_t[]> staged_;        // code bytes not yet in a sub-block
+  std::unique_ptr<uint8_t[]> framed_;        // sub-blocks on their way out
+  size_t capacity_ = 0;
+};
+
+}  // namespace
+
+void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                  const ProgressProc& progress, const uint8_t* pixels) {
+  if ((bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) || width < 0 || height < 0)
+    throw EInvalidGraphicOperation("GIF image encoding error");
+  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels).Run();
+}
+
+}  // namespace lorvane

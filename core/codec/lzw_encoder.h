@@ -1,0 +1,44 @@
+// The GIF flavour of LZW, encoding: palette-index rows of a 1-, 4- or 8-bit
+// DIB pixel buffer into a frame's encoded raster (code size byte, data
+// sub-blocks, terminator), the layout DecodeRaster reads.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/lzw_decoder.h"
+
+namespace lorvane {
+
+class MemoryStream;
+
+// Encodes width x height pixels and appends the raster to the stream at its
+// position.
+//
+// pixels: height rows of DibRowBytes(width, bitsPerPixel) bytes, bottom-up
+//   (image row y at offset (height - 1 - y) * stride). bitsPerPixel is 1, 4
+//   or 8; 4-bit pixels hold the left pixel in the high nibble, 1-bit pixels
+//   the leftmost in bit 7. Row padding is never read.
+// Code sizes: 1 bit per pixel is written with the minimum code size 2 (codes
+//   from 3 bits), 4 bits with 4 (from 5 bits), 8 bits with 8 (from 9 bits).
+//   Codes widen up to 12 bits; after code 4094 is assigned the table starts
+//   over behind a clear code. The output is fully determined by the pixels:
+//   the same image always gives the same bytes.
+// interlaced: rows are taken in GIF interlaced order (NextInterlacedRow).
+// progress: when set, gets the starting stage (0, ""), after every row a
+//   running stage with (next row * 100) / height (the next row in encoding
+//   order, so with interlacing the value drops at each new pass and after the
+//   last row of an even height it is above 100, at most 150), and always the
+//   ending stage: 100 and "" on success, 0 and the error's message when the
+//   encode fails or the callback throws (an EAbort included), which is then
+//   rethrown. Sub-blocks that are complete have been written to the stream
+//   whenever the callback runs.
+// An image with no pixels (width or height 0) encodes as a clear code,
+// code 0 and the end code.
+//
+// Errors: EInvalidGraphicOperation "GIF image encoding error" for a
+// bitsPerPixel other than 1, 4 or 8 or a negative size (raised before
+// anything is written or reported); the stream's write errors.
+void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                  const ProgressProc& progress, const uint8_t* pixels);
+
+}  // namespace lorvane

@@ -1,0 +1,133 @@
+// One frame of a GIF document: its encoded raster (shared GIFItem), the
+// bitmap decoded from it or assigned to it, its extensions and properties.
+//
+// Whenever the frame has encoded data, that data is authoritative and the
+// bitmap is a cache made from it; a frame without encoded data is defined by
+// its bitmap until the next encoding pass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model/extension.h"
+#include "model/gif_types.h"
+#include "model/shared_data.h"
+#include "platform/geometry.h"
+#include "platform/persistent.h"
+
+namespace lorvane {
+
+class Bitmap;
+class Canvas;
+class GIFImage;
+class MemoryStream;
+
+class GIFFrame : public Persistent {
+ public:
+  explicit GIFFrame(GIFImage* owner);
+  ~GIFFrame() override;
+  GIFFrame(const GIFFrame&) = delete;
+  GIFFrame& operator=(const GIFFrame&) = delete;
+
+  const char* ClassName() const override { return "TGIFFrame"; }
+
+  // Takes over a picture: another frame (shares its raster), a document (its
+  // current frame), any other graphic (copied into the frame's bitmap, or
+  // drawn onto magenta when a bitmap cannot take it), or nothing (reset).
+  void Assign(Persistent* source) override;
+  // Hands the frame to another frame or document, or its decoded bitmap to
+  // any other graphic.
+  void AssignTo(Persistent* dest) override;
+
+  // Back to the defaults with a new empty raster; keeps bitmap and
+  // extensions.
+  void ResetFrame();
+  // Replaces the bitmap with a new empty one.
+  void MakeEmptyBitmap();
+
+  GIFImage* Owner() const { return owner_; }
+  // The decoded or assigned picture; nullptr when there is none.
+  lorvane::Bitmap* Bitmap() const { return bitmap_.get(); }
+  GIFItem* Item() const { return item_; }
+  // Graphic control and comment extensions in file order; nullptr when the
+  // frame has none.
+  ExtensionList* Extensions() const { return extensions_.get(); }
+
+  Point Origin() const { return origin_; }
+  // Moves the frame; grows the owner's logical screen to cover its encoded
+  // size and notifies.
+  void SetOrigin(Point origin);
+  bool InterlaceFlag() const { return interlace_; }
+  bool Damaged() const { return damaged_; }
+  bool Grayscale() const { return grayscale_; }
+  bool HasLocalColorTable() const { return hasLocalColorTable_; }
+  // clNone when the frame has no transparency.
+  Color TransparentColor() const { return transparentColor_; }
+  void SetTransparentColor(Color color);
+  // Milliseconds; files hold hundredths of a second.
+  uint16_t Delay() const { return delay_; }
+  void SetDelay(uint16_t milliseconds);
+  uint8_t Disposal() const { return disposal_; }
+  void SetDisposal(uint8_t disposal);
+
+  // Size of the decoded bitmap (decodes when needed); 0 when the frame has
+  // neither a bitmap nor encoded data.
+  int Width();
+  int Height();
+
+  // The frame's comment lines. Reading creates an empty comment extension
+  // when there is none; SyncExtensions drops it again before writing.
+  StringList& Comment();
+  void SetComment(const StringList& lines);
+  // The comment extension's lines, created when forceCreate is set; nullptr
+  // when there is none and forceCreate is false.
+  StringList* LocateComment(bool forceCreate);
+
+  // Brings the graphic control extension in line with Delay, Disposal and
+  // TransparentColor, drops empty comment extensions, and raises the
+  // owner's version to 89a when any extension stays.
+  void SyncExtensions();
+
+  // The frame's bitmap, decoded from the raster on first use and cached.
+  lorvane::Bitmap* DecodedBitmap();
+  // Writes the frame as a BMP image (headers, colour table, decoded rows)
+  // into stream and rewinds it.
+  void DecodeToBitmapStream(MemoryStream& stream);
+
+  // Encodes the frame's bitmap into its raster, reducing it to 8 bits
+  // first unless it already has 1, 4 or 8 bits per pixel. Raises "No GIF
+  // Data to write" without a usable bitmap.
+  void EncodeBitmap();
+  // Encodes a BMP image of 1, 4 or 8 bits per pixel into the frame's raster
+  // and decides between the global and a local colour table.
+  void EncodeBitmapStream(MemoryStream& stream);
+  // Turns the frame gray: only its colour table when it has a raster with a
+  // table, otherwise its picture (encoded again when encodeNow is set).
+  void MakeGrayscale(bool encodeNow);
+
+  // Draws the decoded bitmap scaled into rect; with transparent set and a
+  // transparent colour, that colour is left out.
+  void DrawFrame(Canvas& canvas, const Rect& rect, bool transparent);
+
+ private:
+  friend class GIFImage;
+  friend class GIFReaderImpl;
+
+  void OwnerVersionAtLeast89a(bool condition);
+  void OwnerChanged();
+
+  GIFImage* owner_;
+  std::unique_ptr<lorvane::Bitmap> bitmap_;
+  GIFItem* item_ = nullptr;
+  std::unique_ptr<ExtensionList> extensions_;
+  Point origin_;
+  bool interlace_ = false;
+  bool damaged_ = false;
+  bool grayscale_ = false;
+  bool hasLocalColorTable_ = false;
+  Color transparentColor_ = clNone;
+  uint16_t delay_ = 0;
+  uint8_t disposal_ = gdUndefined;
+};
+
+}  // namespace lorvane

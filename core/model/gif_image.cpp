@@ -1,0 +1,321 @@
+#include "model/gif_image.h"
+
+#include <algorithm>
+
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+
+namespace lorvane {
+
+GIFImage::GIFImage() {
+  ResetDocument();
+  transparent_ = true;
+}
+
+GIFImage::~GIFImage() {
+  OnChange = nullptr;
+  SharedImage::Release(data_);
+  data_ = nullptr;
+  ClearFrames();
+}
+
+void GIFImage::ResetDocument() {
+  SharedImage::Release(data_);
+  data_ = nullptr;
+  auto* data = new GIFData();
+  data->Reference();
+  data_ = data;
+  ClearFrames();
+  damaged_ = false;
+  frameIndex_ = -1;
+  background_ = clNone;
+  repeats_ = 1;
+  loopEnabled_ = false;
+  formatVersion_ = gvNone;
+}
+
+void GIFImage::Clear() { Assign(nullptr); }
+
+void GIFImage::ClearFrames() {
+  for (auto& frame : frames_) frame.reset();
+  frames_.clear();
+}
+
+GIFFrame* GIFImage::Frames(int index) const {
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
+  return frames_[static_cast<size_t>(index)].get();
+}
+
+void GIFImage::SetFrameIndex(int index) {
+  int clamped = std::clamp(index, -1, Count() - 1);
+  if (Count() == 0) clamped = -1;
+  if (clamped == frameIndex_) return;
+  frameIndex_ = clamped;
+  SetPaletteModified(true);
+  Changed();
+}
+
+int GIFImage::AppendFrame(Graphic* graphic) {
+  frames_.push_back(NewFrame());
+  frameIndex_ = Count() - 1;
+  frames_.back()->Assign(graphic);
+  if (formatVersion_ == gvNone) formatVersion_ = gv87a;
+  if (Count() > 1) RaiseVersion(gv89a);
+  return frameIndex_;
+}
+
+void GIFImage::RemoveFrame(int index) {
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
+  frames_.erase(frames_.begin() + index);
+  RecomputeLogicalSize();
+  if (frameIndex_ >= Count()) --frameIndex_;
+  Changed();
+}
+
+void GIFImage::MoveFrame(int curIndex, int newIndex) {
+  if (curIndex < 0 || curIndex >= Count()) RaiseListIndexError(curIndex);
+  if (newIndex < 0 || newIndex >= Count()) RaiseListIndexError(newIndex);
+  if (curIndex != newIndex) {
+    std::unique_ptr<GIFFrame> frame = std::move(frames_[static_cast<size_t>(curIndex)]);
+    frames_.erase(frames_.begin() + curIndex);
+    frames_.insert(frames_.begin() + newIndex, std::move(frame));
+  }
+  frameIndex_ = newIndex;
+  Changed();
+}
+
+void GIFImage::GrowLogicalSize(int64_t right, int64_t bottom) {
+  logicalWidth_ = static_cast<uint16_t>(std::max<int64_t>(logicalWidth_, right));
+  logicalHeight_ = static_cast<uint16_t>(std::max<int64_t>(logicalHeight_, bottom));
+}
+
+void GIFImage::RecomputeLogicalSize() {
+  logicalWidth_ = 0;
+  logicalHeight_ = 0;
+  // Index loop: decoding a frame may report progress to handlers that look
+  // at the document.
+  for (int i = 0; i < Count(); ++i) {
+    GIFFrame* frame = frames_[static_cast<size_t>(i)].get();
+    int64_t right = int64_t(frame->Width()) + frame->Origin().x;
+    int64_t bottom = int64_t(frame->Height()) + frame->Origin().y;
+    GrowLogicalSize(right, bottom);
+  }
+}
+
+uint16_t GIFImage::LogicalWidth() { return GetEmpty() ? 0 : logicalWidth_; }
+
+uint16_t GIFImage::LogicalHeight() { return GetEmpty() ? 0 : logicalHeight_; }
+
+void GIFImage::SetBackground(Color color) {
+  if (color == background_) return;
+  background_ = color;
+  Changed();
+}
+
+void GIFImage::SetLoopEnabled(bool value) {
+  if (value == loopEnabled_) return;
+  loopEnabled_ = value;
+  Changed();
+}
+
+void GIFImage::SetRepeats(uint16_t value) {
+  uint16_t clamped = std::min<uint16_t>(value, 30000);
+  if (clamped == repeats_) return;
+  repeats_ = clamped;
+  Changed();
+}
+
+void GIFImage::SetComment(const StringList& lines) {
+  UniqueData();
+  data_->Comment = lines;
+}
+
+void GIFImage::UniqueData() {
+  if (!data_) {
+    ResetDocument();
+    return;
+  }
+  if (data_->RefCount() < 2) return;
+  auto* copy = new GIFData();
+  try {
+    copy->Comment = data_->Comment;
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  copy->AspectRatio = data_->AspectRatio;
+  copy->BitsPerPixel = data_->BitsPerPixel;
+  copy->ColorTable = data_->ColorTable;
+  SharedImage::Release(data_);
+  copy->Reference();
+  data_ = copy;
+}
+
+lorvane::Bitmap* GIFImage::CurrentBitmap() {
+  int index = (frameIndex_ >= 0 && frameIndex_ < Count()) ? frameIndex_ : 0;
+  return Frames(index)->DecodedBitmap();
+}
+
+void GIFImage::DecodeAllFrames() {
+  int n = Count();
+  for (int i = 0; i < n && i < Count(); ++i) {
+    try {
+      frames_[static_cast<size_t>(i)]->DecodedBitmap();
+    } catch (const EAbort&) {
+      // The user cancelled: keep the frames decoded so far.
+      while (Count() > i) frames_.pop_back();
+      damaged_ = true;
+      break;
+    }
+  }
+}
+
+void GIFImage::Assign(Persistent* source) {
+  if (!source) {
+    ResetDocument();
+    Changed();
+    return;
+  }
+  if (auto* image = dynamic_cast<GIFImage*>(source)) {
+    if (image == this) return;
+    SharedImage::Release(data_);
+    data_ = image->data_;
+    data_->Reference();
+    formatVersion_ = image->formatVersion_;
+    background_ = image->background_;
+    repeats_ = image->repeats_;
+    loopEnabled_ = image->loopEnabled_;
+    damaged_ = image->damaged_;
+    ClearFrames();
+    for (int i = 0; i < image->Count(); ++i) {
+      GIFFrame* from = image->frames_[static_cast<size_t>(i)].get();
+      std::unique_ptr<GIFFrame> frame = NewFrame();
+      frame->Assign(from);
+      frame->hasLocalColorTable_ = from->hasLocalColorTable_;
+      frames_.push_back(std::move(frame));
+    }
+    logicalWidth_ = image->logicalWidth_;
+    logicalHeight_ = image->logicalHeight_;
+    frameIndex_ = image->frameIndex_;
+    Changed();
+    return;
+  }
+  if (auto* frame = dynamic_cast<GIFFrame*>(source)) {
+    // Copy the donor's animation-wide values first: it may be one of our own
+    // frames, which ResetDocument frees.
+    GIFImage* donor = frame->Owner();
+    uint8_t aspect = donor->data_->AspectRatio;
+    uint8_t bits = donor->data_->BitsPerPixel;
+    GIFColors table = donor->data_->ColorTable;
+    std::unique_ptr<GIFFrame> keep;
+    for (auto& own : frames_)
+      if (own.get() == frame) keep = std::move(own);
+    ResetDocument();
+    data_->AspectRatio = aspect;
+    data_->BitsPerPixel = bits;
+    data_->ColorTable = table;
+    frames_.push_back(NewFrame());
+    frameIndex_ = Count() - 1;
+    frames_.back()->Assign(frame);
+    if (formatVersion_ == gvNone) formatVersion_ = gv87a;
+    Changed();
+    return;
+  }
+  if (auto* bitmap = dynamic_cast<lorvane::Bitmap*>(source)) {
+    ResetDocument();
+    AppendFrame(bitmap);
+    Changed();
+    return;
+  }
+  Graphic::Assign(source);
+}
+
+void GIFImage::AssignTo(Persistent* dest) {
+  if (auto* image = dynamic_cast<GIFImage*>(dest)) {
+    image->Assign(this);
+    return;
+  }
+  auto* graphic = dynamic_cast<Graphic*>(dest);
+  if (!graphic) {
+    Graphic::AssignTo(dest);
+    return;
+  }
+  if (GetEmpty()) {
+    graphic->Assign(nullptr);
+  } else if (frameIndex_ < 0) {
+    graphic->Assign(CurrentBitmap());
+  } else {
+    Frames(frameIndex_)->AssignTo(dest);
+  }
+}
+
+void GIFImage::Draw(Canvas& canvas, const Rect& rect) {
+  if (frameIndex_ >= 0 && frameIndex_ < Count())
+    Frames(frameIndex_)->DrawFrame(canvas, rect, GetTransparent());
+}
+
+bool GIFImage::Equals(Graphic* graphic) {
+  auto* image = dynamic_cast<GIFImage*>(graphic);
+  return image && image->data_ == data_;
+}
+
+bool GIFImage::GetEmpty() {
+  if (frames_.empty()) return true;
+  int index = std::clamp(frameIndex_, 0, Count() - 1);
+  GIFFrame* frame = frames_[static_cast<size_t>(index)].get();
+  if (frame->Bitmap()) return false;
+  return !frame->Item()->HasImageData();
+}
+
+int GIFImage::GetWidth() {
+  if (GetEmpty() || frameIndex_ < 0 || frameIndex_ >= Count()) return 0;
+  return Frames(frameIndex_)->DecodedBitmap()->Width();
+}
+
+int GIFImage::GetHeight() {
+  if (GetEmpty() || frameIndex_ < 0 || frameIndex_ >= Count()) return 0;
+  return Frames(frameIndex_)->DecodedBitmap()->Height();
+}
+
+void GIFImage::SetWidth(int) { RaiseGIFError("Cannot change the Size of a GIF image"); }
+
+void GIFImage::SetHeight(int) { RaiseGIFError("Cannot change the Size of a GIF image"); }
+
+Palette GIFImage::GetPalette() {
+  if (frames_.empty()) return {};
+  return CurrentBitmap()->GetPalette();
+}
+
+bool GIFImage::GetTransparent() {
+  if (!transparent_) return false;
+  for (const auto& frame : frames_)
+    if (frame->TransparentColor() != clNone) return true;
+  return false;
+}
+
+void GIFImage::LoadFromStream(Stream& stream) {
+  int64_t remaining = stream.Size() - stream.Position();
+  ReadGIF(remaining, stream, true);
+}
+
+void GIFImage::ReadData(Stream& stream) {
+  uint8_t bytes[4];
+  stream.ReadBuffer(bytes, 4);
+  int32_t size = static_cast<int32_t>(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) |
+                                      (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24));
+  ReadGIF(size, stream, true);
+}
+
+void GIFImage::ReportProgress(ProgressStage stage, uint8_t percentDone, const std::string& message) {
+  Progress(this, stage, percentDone, false, Rect{}, message);
+}
+
+std::function<void(ProgressStage, uint8_t, const std::string&)> GIFImage::ProgressRoutine() {
+  if (!OnProgress) return {};
+  return [this](ProgressStage stage, uint8_t percent, const std::string& message) {
+    ReportProgress(stage, percent, message);
+  };
+}
+
+}  // namespace lorvane

@@ -1,0 +1,139 @@
+// GIFImage: the GIF document, an ordered list of frames plus animation-wide
+// data, usable as a graphic (loaded, saved, drawn, assigned).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/gif_frame.h"
+#include "model/gif_types.h"
+#include "model/shared_data.h"
+#include "platform/bitmap.h"
+#include "platform/graphic.h"
+
+namespace lorvane {
+
+class GIFImage : public Graphic {
+ public:
+  GIFImage();
+  ~GIFImage() override;
+  GIFImage(const GIFImage&) = delete;
+  GIFImage& operator=(const GIFImage&) = delete;
+
+  const char* ClassName() const override { return "TGIFImage"; }
+
+  // Life cycle and frame list.
+  void ResetDocument();
+  // ResetDocument, then notifies.
+  void Clear();
+  void ClearFrames();
+  int Count() const { return static_cast<int>(frames_.size()); }
+  // Raises "List index out of bounds (%d)" outside 0..Count-1.
+  GIFFrame* Frames(int index) const;
+  int FrameIndex() const { return frameIndex_; }
+  // Clamped to -1..Count-1; notifies when it changes.
+  void SetFrameIndex(int index);
+  // Appends a frame made from the graphic and makes it current; returns its
+  // index. Does not notify.
+  virtual int AppendFrame(Graphic* graphic);
+  void RemoveFrame(int index);
+  void MoveFrame(int curIndex, int newIndex);
+  // The logical screen becomes the bounding box of all frames (decoding
+  // frames that are not decoded yet).
+  void RecomputeLogicalSize();
+
+  // Animation-wide properties.
+  uint16_t LogicalWidth();
+  uint16_t LogicalHeight();
+  Color Background() const { return background_; }
+  void SetBackground(Color color);
+  bool LoopEnabled() const { return loopEnabled_; }
+  void SetLoopEnabled(bool value);
+  // Loop count of the looping block; 0 = forever; at most 30000.
+  uint16_t Repeats() const { return repeats_; }
+  void SetRepeats(uint16_t value);
+  const StringList& Comment() const { return data_->Comment; }
+  void SetComment(const StringList& lines);
+  GIFVersion FormatVersion() const { return formatVersion_; }
+  // Frames were dropped because decoding was cancelled.
+  bool Damaged() const { return damaged_; }
+  GIFData* Data() const { return data_; }
+  // Gives this document its own copy of shared animation-wide data.
+  void UniqueData();
+
+  // Decoding.
+  // The decoded bitmap of frame FrameIndex, or of frame 0 when FrameIndex is
+  // out of range. Only for documents that have frames.
+  lorvane::Bitmap* CurrentBitmap();
+  // Decodes every frame; a cancel (EAbort) drops the frames from the
+  // cancelled one on and marks the document Damaged.
+  void DecodeAllFrames();
+
+  // Encoding (frame_encoding.cpp).
+  // Gives every frame without encoded data its raster (reducing colours
+  // where needed) and brings every frame's extensions up to date. With
+  // refreshBitmaps, reduced true-colour pictures are decoded again for
+  // display.
+  void EncodeAllFrames(bool refreshBitmaps);
+  // Turns every frame and the background gray.
+  void ConvertToGrayscale(bool encodeNow);
+
+  // Reading: the common reader behind LoadFromStream and ReadData.
+  void ReadGIF(int64_t size, Stream& stream, bool decodeFirstFrame);
+
+  // Graphic.
+  void Assign(Persistent* source) override;
+  void AssignTo(Persistent* dest) override;
+  void Draw(Canvas& canvas, const Rect& rect) override;
+  bool Equals(Graphic* graphic) override;
+  bool GetEmpty() override;
+  int GetWidth() override;
+  int GetHeight() override;
+  void SetWidth(int width) override;
+  void SetHeight(int height) override;
+  Palette GetPalette() override;
+  bool GetTransparent() override;
+  void LoadFromStream(Stream& stream) override;
+  void SaveToStream(Stream& stream) override;
+  void ReadData(Stream& stream) override;
+  void WriteData(Stream& stream) override;
+  // Clipboard (gif_clipboard.cpp): the "GIF Image" block, then a bitmap of
+  // frame 0; taking the block back, or else the clipboard's bitmap.
+  void SaveToClipboardFormat(Clipboard& clipboard) override;
+  void LoadFromClipboardFormat(Clipboard& clipboard, const std::string& format) override;
+
+  // Passes a decode or encode pass's progress to OnProgress with this
+  // document as sender.
+  void ReportProgress(ProgressStage stage, uint8_t percentDone, const std::string& message);
+  // The progress routine handed to the LZW coder; empty when nobody listens.
+  std::function<void(ProgressStage, uint8_t, const std::string&)> ProgressRoutine();
+
+  // Sets Modified and calls OnChange.
+  void Changed() { Graphic::Changed(this); }
+
+ private:
+  friend class GIFFrame;
+  friend class GIFReader;
+  friend class GIFReaderImpl;
+  friend class GIFWriter;
+
+  std::unique_ptr<GIFFrame> NewFrame() { return std::make_unique<GIFFrame>(this); }
+  void RaiseVersion(GIFVersion version) {
+    if (version > formatVersion_) formatVersion_ = version;
+  }
+  void GrowLogicalSize(int64_t right, int64_t bottom);
+
+  GIFData* data_ = nullptr;
+  GIFVersion formatVersion_ = gvNone;
+  std::vector<std::unique_ptr<GIFFrame>> frames_;
+  int frameIndex_ = -1;
+  uint16_t logicalWidth_ = 0;
+  uint16_t logicalHeight_ = 0;
+  Color background_ = clNone;
+  bool loopEnabled_ = false;
+  bool damaged_ = false;
+  uint16_t repeats_ = 1;
+};
+
+}  // namespace lorvane

@@ -1,0 +1,76 @@
+#include "model/gif_types.h"
+
+#include "platform/exceptions.h"
+
+namespace lorvane {
+
+bool AcceptDamagedData = true;
+
+uint8_t ExtensionLabel(GIFExtensionKind kind) {
+  switch (kind) {
+    case ekGraphicControl: return 0xF9;
+    case ekPlainText: return 0x01;
+    case ekApplication: return 0xFF;
+    case ekComment: return 0xFE;
+  }
+  return 0;
+}
+
+const char* VersionSignature(GIFVersion version) {
+  switch (version) {
+    case gv87a: return "87a";
+    case gv89a: return "89a";
+    default: return "\0\0\0";
+  }
+}
+
+const char* DisposalName(uint8_t disposal) {
+  switch (disposal) {
+    case gdUndefined: return "Undefined";
+    case gdLeave: return "Leave";
+    case gdRestoreBackground: return "Restore Background";
+    case gdRestorePrevious: return "Restore Previous";
+    default: return "Reserved";
+  }
+}
+
+Color EntryColor(const GIFColorEntry& entry) { return RGB(entry.Red, entry.Green, entry.Blue); }
+
+int32_t IndexOfColor(const GIFColors& table, Color color) {
+  if (color == clNone) return -1;
+  Color rgb = ColorToRGB(color);
+  int32_t count = table.Count < 0 ? 0 : (table.Count > 256 ? 256 : table.Count);
+  for (int32_t i = 0; i < count; ++i)
+    if (EntryColor(table.Entries[i]) == rgb) return i;
+  return -1;
+}
+
+namespace {
+uint8_t Luminance(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<uint8_t>((77u * r + 150u * g + 29u * b) >> 8);
+}
+}  // namespace
+
+Color GrayColor(Color color) {
+  uint8_t l = Luminance(GetRValue(color), GetGValue(color), GetBValue(color));
+  return RGB(l, l, l);
+}
+
+void GrayColorTable(GIFColors& table) {
+  int32_t count = table.Count < 0 ? 0 : (table.Count > 256 ? 256 : table.Count);
+  for (int32_t i = 0; i < count; ++i) {
+    GIFColorEntry& e = table.Entries[i];
+    uint8_t l = Luminance(e.Red, e.Green, e.Blue);
+    e = GIFColorEntry{l, l, l};
+  }
+}
+
+uint8_t BitsForColorCount(int32_t count) {
+  for (uint8_t n = 1; n <= 8; ++n)
+    if (count == (1 << n)) return n;
+  RaiseGIFError("Wrong number of colors; must be a power of 2");
+}
+
+void RaiseGIFError(const std::string& message) { throw EInvalidGraphicOperation(message); }
+
+}  // namespace lorvane

@@ -1,0 +1,94 @@
+// The value types of a GIF document: colour tables, disposal methods,
+// versions, extension kinds, and the shared routines that work on them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/color.h"
+
+namespace lorvane {
+
+// Lines of text or data sub-blocks; lines are byte strings (no line ends).
+using StringList = std::vector<std::string>;
+
+struct GIFColorEntry {
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
+  friend bool operator==(const GIFColorEntry&, const GIFColorEntry&) = default;
+};
+
+// A colour table, always copied as a whole. Count 0 means "no table";
+// entries at and beyond Count are zero in tables this program builds.
+struct GIFColors {
+  int32_t Count = 0;
+  std::array<GIFColorEntry, 256> Entries{};
+  friend bool operator==(const GIFColors&, const GIFColors&) = default;
+};
+
+// What happens to a frame's area before the next frame is drawn. Frames read
+// from files keep the 3-bit field as read, so 4..7 can occur.
+enum GIFDisposal : uint8_t {
+  gdUndefined = 0,
+  gdLeave = 1,
+  gdRestoreBackground = 2,
+  gdRestorePrevious = 3,
+};
+
+enum GIFVersion : uint8_t { gvNone = 0, gv87a = 1, gv89a = 2 };
+
+enum GIFExtensionKind : uint8_t {
+  ekGraphicControl = 0,  // label 0xF9
+  ekPlainText = 1,       // label 0x01
+  ekApplication = 2,     // label 0xFF
+  ekComment = 3,         // label 0xFE
+};
+
+// The GIF extension label of each kind.
+uint8_t ExtensionLabel(GIFExtensionKind kind);
+// The text written in the signature for a version: three zero bytes, "87a"
+// or "89a".
+const char* VersionSignature(GIFVersion version);
+// Display names of the disposal methods ("Undefined", "Leave", ...).
+const char* DisposalName(uint8_t disposal);
+
+// The colour value of a table entry: red + green*256 + blue*65536.
+Color EntryColor(const GIFColorEntry& entry);
+// The lowest index whose colour equals ColorToRGB(color); -1 for clNone or
+// when no entry matches.
+int32_t IndexOfColor(const GIFColors& table, Color color);
+// Luminance gray of a colour's bytes as they are (no ColorToRGB):
+// (77 R + 150 G + 29 B) >> 8 on all three channels.
+Color GrayColor(Color color);
+// Turns the first Count entries gray in place.
+void GrayColorTable(GIFColors& table);
+// n with 2^n = count for count 2..256, a power of two; otherwise raises
+// "Wrong number of colors; must be a power of 2".
+uint8_t BitsForColorCount(int32_t count);
+// Raises EInvalidGraphicOperation with the message.
+[[noreturn]] void RaiseGIFError(const std::string& message);
+
+// Damaged raster data is decoded as far as it goes and the frame is marked
+// instead of failing. Always true in this program.
+extern bool AcceptDamagedData;
+
+// The largest frame or logical screen, in pixels, that we decode: 4096 x
+// 4096, 64 MiB once drawn at 32 bits. GIF allows 65535 x 65535, which only
+// corrupt or hostile files ask for; real GIFs stay far below.
+inline constexpr int64_t kMaxImagePixels = int64_t(1) << 24;
+
+// The most pixels the frames of one document read from data may have
+// together: kMaxDocumentPixels, or kDocumentPixelsPerByte for every byte of
+// the data when that is more (the two meet at 1 MiB). The editor keeps every
+// frame decoded (at most 8 bits per pixel), and a frame of a few bytes may
+// claim a large area whose missing pixels decode as 0; this keeps a small
+// file from asking for more memory and time than it could honestly
+// describe. Frames above kMaxImagePixels are not counted: they are refused
+// when decoded, before anything is allocated.
+inline constexpr int64_t kMaxDocumentPixels = int64_t(1) << 26;
+inline constexpr int64_t kDocumentPixelsPerByte = 64;
+
+}  // namespace lorvane

@@ -1,0 +1,79 @@
+#include "platform/clipboard.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/bitmap.h"
+#include "platform/stream.h"
+
+namespace lorvane {
+
+bool Clipboard::HasFormat(const std::string& format) {
+  const std::vector<std::string> formats = Formats();
+  return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+void CopyToClipboard(Clipboard& clipboard, Graphic& graphic) {
+  clipboard.Clear();
+  if (auto* bitmap = dynamic_cast<Bitmap*>(&graphic))
+    clipboard.SetBitmap(*bitmap);
+  else
+    graphic.SaveToClipboardFormat(clipboard);
+}
+
+void MemoryClipboard::Clear() { entries_.clear(); }
+
+std::vector<std::string> MemoryClipboard::Formats() {
+  std::vector<std::string> names;
+  for (const auto& entry : entries_) names.push_back(entry.first);
+  return names;
+}
+
+std::optional<std::vector<uint8_t>> MemoryClipboard::GetData(const std::string& format) {
+  if (format == kBitmapClipboardFormat) return std::nullopt;
+  for (const auto& entry : entries_)
+    if (entry.first == format) return entry.second;
+  return std::nullopt;
+}
+
+void MemoryClipboard::SetData(const std::string& format, std::vector<uint8_t> data) {
+  for (auto& entry : entries_)
+    if (entry.first == format) {
+      entry.second = std::move(data);
+      return;
+    }
+  entries_.emplace_back(format, std::move(data));
+}
+
+bool MemoryClipboard::GetBitmap(Bitmap& dest) {
+  for (auto& entry : entries_)
+    if (entry.first == kBitmapClipboardFormat) {
+      // The stream borrows the bytes and hands them back: a large bitmap is
+      // not copied just to be read.
+      MemoryStream stream;
+      stream.Adopt(std::move(entry.second));
+      try {
+        dest.LoadFromStream(stream);
+      } catch (...) {
+        entry.second = stream.TakeBytes();
+        throw;
+      }
+      entry.second = stream.TakeBytes();
+      return true;
+    }
+  return false;
+}
+
+void MemoryClipboard::SetBitmap(Bitmap& source) {
+  MemoryStream stream;
+  source.SaveToStream(stream);
+  std::vector<uint8_t> data = stream.TakeBytes();
+  for (auto& entry : entries_)
+    if (entry.first == kBitmapClipboardFormat) {
+      entry.second = std::move(data);
+      return;
+    }
+  entries_.emplace_back(kBitmapClipboardFormat, std::move(data));
+}
+
+}  // namespace lorvane

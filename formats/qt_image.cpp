@@ -1,0 +1,45 @@
+#include "formats/qt_image.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "formats/qt_application.h"
+#include "platform/bmp_format.h"
+#include "platform/exceptions.h"
+
+namespace lorvane::formats {
+
+ArgbImage ToArgbImage(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  ArgbImage out;
+  out.width = argb.width();
+  out.height = argb.height();
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    std::copy(line, line + out.width, out.pixels.begin() + static_cast<ptrdiff_t>(y) * out.width);
+  }
+  return out;
+}
+
+ArgbImage RenderSvg(const QByteArray& svg, const char* what, QSize size, QRectF viewBox) {
+  EnsureGuiApplication();
+  QSvgRenderer renderer(svg);
+  if (!renderer.isValid()) throw EInvalidGraphic(Format("%s is not valid", what));
+  if (viewBox.isValid()) renderer.setViewBox(viewBox);
+  if (size.isEmpty()) size = renderer.defaultSize();
+  if (size.isEmpty()) throw EInvalidGraphic(Format("%s has no size", what));
+  if (size.width() > kMaxRenderedSide || size.height() > kMaxRenderedSide ||
+      int64_t(size.width()) * size.height() > kMaxBitmapPixels)
+    throw EInvalidGraphic(Format("%s is too large (%d x %d)", what, size.width(), size.height()));
+
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) throw EInvalidGraphic(Format("%s is too large (%d x %d)", what, size.width(), size.height()));
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  renderer.render(&painter);
+  painter.end();
+  return ToArgbImage(image);
+}
+
+}  // namespace lorvane::formats

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the program.
+set -euo pipefail
+LORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$LORVANE_ROOT/tools/setup.sh"
+
+lorvane_install_packages
+lorvane_build "$LORVANE_ROOT/build" -DLORVANE_BUILD_TESTS=OFF
+exec "$LORVANE_ROOT/build/cli/lorvane-cli" "$@"

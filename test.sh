@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+#   ./test.sh             Release build in build/
+#   ./test.sh --sanitize  AddressSanitizer + UBSan build in build-sanitize/
+set -euo pipefail
+LORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$LORVANE_ROOT/tools/setup.sh"
+
+build_dir="$LORVANE_ROOT/build"
+extra=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build_dir="$LORVANE_ROOT/build-sanitize"
+  extra=(-DLORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+
+lorvane_install_packages
+lorvane_build "$build_dir" "${extra[@]}"
+cd "$build_dir"
+ctest --output-on-failure -j2

@@ -1,0 +1,202 @@
+// Files written by another encoder (giflib) decode to the same indices and
+// colours as giflib's own decoder reads from them; and no cut of a valid
+// file makes the reader crash or read outside the data.
+#include <gtest/gtest.h>
+
+#ifdef LORVANE_HAVE_GIFLIB
+
+#include <random>
+#include <set>
+
+#include "model/gif_image.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+#include "support/gif_fixtures.h"
+#include "support/giflib_util.h"
+
+namespace lorvane {
+namespace {
+
+using test::Bytes;
+using test::GifFrameSpec;
+using test::GifSpec;
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+// The frame's indices, top row first, read back from its BMP image.
+std::vector<uint8_t> OurIndices(GIFFrame& frame) {
+  MemoryStream bmp;
+  frame.DecodeToBitmapStream(bmp);
+  const uint8_t* p = bmp.Memory();
+  int width = static_cast<int>(Le32(p + 18)), height = static_cast<int>(Le32(p + 22));
+  int bits = p[28];
+  const uint8_t* pixels = p + Le32(p + 10);
+  int stride = (bits * width + 31) / 32 * 4;
+  std::vector<uint8_t> out;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(height - 1 - y) * stride;
+    for (int x = 0; x < width; ++x) {
+      if (bits == 8) out.push_back(row[x]);
+      if (bits == 4) out.push_back(x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4);
+      if (bits == 1) out.push_back((row[x / 8] >> (7 - x % 8)) & 1);
+    }
+  }
+  return out;
+}
+
+void ExpectSameAsGiflib(const Bytes& gif, const std::string& what) {
+  std::vector<test::GiflibFrame> reference = test::GiflibDecode(gif);
+  GIFImage image;
+  test::LoadGif(image, gif);
+  image.DecodeAllFrames();
+  ASSERT_EQ(image.Count(), static_cast<int>(reference.size())) << what;
+  for (int i = 0; i < image.Count(); ++i) {
+    GIFFrame& frame = *image.Frames(i);
+    const test::GiflibFrame& ref = reference[static_cast<size_t>(i)];
+    SCOPED_TRACE(what + ", frame " + std::to_string(i));
+    EXPECT_FALSE(frame.Damaged());
+    EXPECT_EQ(frame.Origin(), (Point{ref.left, ref.top}));
+    EXPECT_EQ(frame.Item()->Size, (Extent{ref.width, ref.height}));
+    EXPECT_EQ(frame.InterlaceFlag(), ref.interlaced);
+    ASSERT_EQ(OurIndices(frame), ref.indices);
+    const GIFColors& table = frame.Item()->ColorTable;
+    ASSERT_EQ(table.Count, static_cast<int>(ref.colors.size()));
+    for (int c = 0; c < table.Count; ++c) {
+      // The reader may nudge the blue of a transparent entry to keep it unique.
+      if (frame.TransparentColor() != clNone && EntryColor(table.Entries[c]) == frame.TransparentColor()) continue;
+      ASSERT_EQ(table.Entries[c], (GIFColorEntry{ref.colors[c].r, ref.colors[c].g, ref.colors[c].b})) << c;
+    }
+  }
+}
+
+TEST(GiflibDifferential, EveryColourDepthPlainAndInterlaced) {
+  for (int bits = 1; bits <= 8; ++bits) {
+    for (bool interlaced : {false, true}) {
+      int colors = 1 << bits;
+      GifSpec spec;
+      spec.width = 37;
+      spec.height = 23;
+      spec.globalTable = test::SpreadPalette(colors, 1);
+      GifFrameSpec frame;
+      frame.width = 37;
+      frame.height = 23;
+      frame.interlaced = interlaced;
+      frame.indices = test::PhotoLikeIndices(37, 23, colors, static_cast<uint32_t>(bits));
+      spec.frames.push_back(frame);
+      ExpectSameAsGiflib(test::GiflibEncode(spec), "bits " + std::to_string(bits) + (interlaced ? " interlaced" : ""));
+    }
+  }
+}
+
+TEST(GiflibDifferential, InterlacedHeightsAroundThePassBoundaries) {
+  for (int height : {1, 2, 3, 4, 5, 8, 9, 17}) {
+    GifSpec spec;
+    spec.width = 5;
+    spec.height = height;
+    spec.globalTable = test::SpreadPalette(16, 2);
+    GifFrameSpec frame;
+    frame.width = 5;
+    frame.height = height;
+    frame.interlaced = true;
+    frame.indices = test::NoiseIndices(5, height, 16, static_cast<uint32_t>(height));
+    spec.frames.push_back(frame);
+    ExpectSameAsGiflib(test::GiflibEncode(spec), "height " + std::to_string(height));
+  }
+}
+
+TEST(GiflibDifferential, ManyFramesWithLocalTablesAndExtensions) {
+  std::mt19937 rng(7);
+  GifSpec spec;
+  spec.width = 64;
+  spec.height = 48;
+  spec.globalTable = test::SpreadPalette(256, 3);
+  spec.loopCount = 0;
+  spec.comment = "made by giflib";
+  for (int i = 0; i < 120; ++i) {
+    GifFrameSpec frame;
+    frame.width = 1 + static_cast<int>(rng() % 64);
+    frame.height = 1 + static_cast<int>(rng() % 48);
+    frame.left = static_cast<int>(rng() % static_cast<unsigned>(65 - frame.width));
+    frame.top = static_cast<int>(rng() % static_cast<unsigned>(49 - frame.height));
+    int bits = 1 + static_cast<int>(rng() % 8);
+    if (i % 3 == 0) frame.localTable = test::SpreadPalette(1 << bits, static_cast<uint32_t>(i));
+    int colors = frame.localTable.empty() ? 256 : 1 << bits;
+    frame.indices = i % 2 ? test::NoiseIndices(frame.width, frame.height, colors, static_cast<uint32_t>(i))
+                          : test::FlatIndices(frame.width, frame.height, std::max(colors, 3), static_cast<uint32_t>(i));
+    for (auto& v : frame.indices) v = static_cast<uint8_t>(v % colors);
+    frame.interlaced = i % 5 == 0;
+    frame.delay = static_cast<int>(rng() % 50);
+    frame.disposal = static_cast<int>(rng() % 4);
+    if (i % 4 == 1) frame.transparentIndex = static_cast<int>(rng() % static_cast<unsigned>(colors));
+    spec.frames.push_back(frame);
+  }
+  Bytes gif = test::GiflibEncode(spec);
+  ExpectSameAsGiflib(gif, "many frames");
+
+  GIFImage image;
+  test::LoadGif(image, gif);
+  EXPECT_TRUE(image.LoopEnabled());
+  EXPECT_EQ(image.Comment(), StringList{"made by giflib"});
+  EXPECT_EQ(image.Frames(1)->Delay(), spec.frames[1].delay * 10);
+  EXPECT_EQ(image.Frames(1)->Disposal(), spec.frames[1].disposal);
+}
+
+TEST(GiflibDifferential, LargeFramesThatResetTheTable) {
+  GifSpec spec;
+  spec.width = 700;
+  spec.height = 500;
+  spec.globalTable = test::SpreadPalette(256, 9);
+  for (auto make : {test::PhotoLikeIndices, test::FlatIndices, test::NoiseIndices}) {
+    GifFrameSpec frame;
+    frame.width = 700;
+    frame.height = 500;
+    frame.indices = make(700, 500, 256, 11);
+    spec.frames.push_back(frame);
+  }
+  ExpectSameAsGiflib(test::GiflibEncode(spec), "large");
+}
+
+// Every prefix of a valid multi-frame file either loads (possibly with
+// damaged frames) or fails with one of the reader's own messages.
+TEST(Truncation, EveryLengthLoadsOrFailsCleanly) {
+  GifSpec spec;
+  spec.width = 20;
+  spec.height = 10;
+  spec.globalTable = test::SpreadPalette(16, 4);
+  spec.loopCount = 3;
+  spec.comment = "tail";
+  for (int i = 0; i < 3; ++i) {
+    GifFrameSpec frame;
+    frame.width = 20;
+    frame.height = 10;
+    frame.indices = test::NoiseIndices(20, 10, 16, static_cast<uint32_t>(i));
+    frame.delay = 5;
+    frame.transparentIndex = 2;
+    frame.interlaced = i == 1;
+    if (i == 2) frame.localTable = test::SpreadPalette(4, 5);
+    if (i == 2)
+      for (auto& v : frame.indices) v &= 3;
+    spec.frames.push_back(frame);
+  }
+  Bytes gif = test::GiflibEncode(spec);
+  const std::set<std::string> allowed = {"Unknown GIF version", "Stream read error",
+                                         "Wrong number of colors; must be a power of 2"};
+  for (size_t length = 0; length <= gif.size(); ++length) {
+    Bytes piece(gif.begin(), gif.begin() + static_cast<long>(length));
+    // A copy of exactly this size, so a read past it is caught by the
+    // sanitizer build.
+    GIFImage image;
+    try {
+      test::LoadGif(image, piece);
+      image.DecodeAllFrames();
+      for (int i = 0; i < image.Count(); ++i) image.Frames(i)->DecodedBitmap();
+    } catch (const Exception& e) {
+      EXPECT_TRUE(allowed.count(e.what())) << "length " << length << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lorvane
+
+#endif  // LORVANE_HAVE_GIFLIB

@@ -1,0 +1,285 @@
+// Reading GIF data into a document: block grammar, tolerance, extensions,
+// looping, comments, transparency and the errors of the reader.
+#include <gtest/gtest.h>
+
+#include "model/gif_image.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+#include "support/gif_builder.h"
+#include "support/gif_fixtures.h"
+
+namespace lorvane {
+namespace {
+
+using test::Bytes;
+using test::GifBuilder;
+using test::LoadGif;
+using test::Rgb;
+
+const std::vector<Rgb> kPalette4 = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+const std::vector<uint8_t> kPixels8 = {0, 1, 2, 3, 3, 2, 1, 0};
+
+// Expects the load to fail with exactly this message.
+void ExpectLoadError(const Bytes& bytes, const char* message) {
+  GIFImage image;
+  try {
+    LoadGif(image, bytes);
+    FAIL() << "no error, expected " << message;
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), message);
+  }
+}
+
+TEST(Reader, EmptyDataGivesEmptyDocumentAndNotifies) {
+  GIFImage image;
+  int changes = 0;
+  image.OnChange = [&](Object*) { ++changes; };
+  LoadGif(image, {});
+  EXPECT_EQ(image.Count(), 0);
+  EXPECT_EQ(image.FormatVersion(), gvNone);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(Reader, HeaderAndScreenOnly) {
+  GIFImage image;
+  LoadGif(image, GifBuilder().Header("89a").Screen(300, 200).Trailer().bytes());
+  EXPECT_EQ(image.Count(), 0);
+  EXPECT_EQ(image.FormatVersion(), gv89a);
+}
+
+TEST(Reader, HeaderErrors) {
+  ExpectLoadError(GifBuilder().Raw({'G', 'I', 'F', '8', '8', 'a'}).Screen(1, 1).bytes(), "Unknown GIF version");
+  ExpectLoadError(GifBuilder().Raw({'J', 'I', 'F', '8', '9', 'a'}).Screen(1, 1).bytes(), "Unknown GIF version");
+  ExpectLoadError(Bytes{'G', 'I', 'F', '8'}, "Unknown GIF version");
+}
+
+TEST(Reader, FramesPropertiesAndExtensions) {
+  GIFImage image;
+  LoadGif(image, test::ThreeFrameGif());
+  ASSERT_EQ(image.Count(), 3);
+  EXPECT_EQ(image.FrameIndex(), 0);
+  EXPECT_TRUE(image.LoopEnabled());
+  EXPECT_EQ(image.Repeats(), 0);
+  EXPECT_EQ(image.Frames(0)->Delay(), 100);
+  EXPECT_EQ(image.Frames(0)->Disposal(), gdLeave);
+  EXPECT_EQ(image.Frames(1)->Delay(), 200);
+  EXPECT_EQ(image.Frames(1)->Disposal(), gdRestoreBackground);
+  EXPECT_TRUE(image.Frames(1)->HasLocalColorTable());
+  EXPECT_EQ(image.Frames(1)->Item()->ColorTable.Entries[1], (GIFColorEntry{20, 20, 20}));
+  EXPECT_FALSE(image.Frames(2)->HasLocalColorTable());
+  EXPECT_EQ(image.Frames(2)->Item()->ColorTable.Count, 4);
+  EXPECT_EQ(image.Frames(2)->Item()->BitsPerPixel, 2);
+  // Transparent black is made unique against black elsewhere: no clash here.
+  EXPECT_EQ(image.Frames(2)->TransparentColor(), RGB(0, 0, 0));
+  EXPECT_EQ(image.Frames(0)->TransparentColor(), clNone);
+  ASSERT_NE(image.Frames(0)->Extensions(), nullptr);
+  EXPECT_EQ(image.Frames(0)->Extensions()->size(), 1u);
+  // Only frame 0 is decoded by the load.
+  EXPECT_NE(image.Frames(0)->Bitmap(), nullptr);
+  EXPECT_EQ(image.Frames(1)->Bitmap(), nullptr);
+}
+
+TEST(Reader, ToleratesZerosMissingTrailerAndTrailingBytes) {
+  Bytes bytes = GifBuilder()
+                    .Header()
+                    .Screen(4, 2, kPalette4)
+                    .Raw({0, 0, 0})
+                    .SimpleImage(0, 0, 4, 2, kPixels8)
+                    .Raw({0, 0})
+                    .SimpleImage(0, 0, 4, 2, kPixels8)
+                    .bytes();
+  GIFImage image;
+  LoadGif(image, bytes);
+  EXPECT_EQ(image.Count(), 2);
+
+  // A non-introducer after an image ends reading quietly.
+  Bytes stray = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Raw({0x40}).SimpleImage(0, 0, 4, 2, kPixels8).bytes();
+  LoadGif(image, stray);
+  EXPECT_EQ(image.Count(), 1);
+
+  // Bytes after the trailer are never read.
+  Bytes trailing = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().Raw({0x21, 0x3A, 0xFF}).bytes();
+  LoadGif(image, trailing);
+  EXPECT_EQ(image.Count(), 1);
+}
+
+TEST(Reader, StrayFirstIntroducerIsAReadError) {
+  ExpectLoadError(GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x40, 0x3B}).bytes(), "Stream read error");
+  // ...unless it is the last byte of the data.
+  GIFImage image;
+  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x40}).bytes());
+  EXPECT_EQ(image.Count(), 0);
+}
+
+TEST(Reader, UnknownExtensionLabel) {
+  ExpectLoadError(GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x21, 0x3A, 0}).bytes(),
+                  "Unrecognized extension block: 3A");
+}
+
+TEST(Reader, LoopingBlocks) {
+  struct Case {
+    Bytes block;
+    bool loop;
+    uint16_t repeats;
+  };
+  const Case cases[] = {
+      {GifBuilder().Looping(0).bytes(), true, 0},
+      {GifBuilder().Looping(40000).bytes(), true, 30000},
+      {GifBuilder().Application("ANIMEXTS1.0", {std::string("\x01\x07\x00", 3)}).bytes(), true, 7},
+      {GifBuilder().Application("NETSCAPE2.0", {std::string("\x01\x07", 2)}).bytes(), false, 1},
+  };
+  for (const Case& c : cases) {
+    GIFImage image;
+    LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).Raw(c.block).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
+    EXPECT_EQ(image.LoopEnabled(), c.loop);
+    EXPECT_EQ(image.Repeats(), c.repeats);
+    // Application blocks are never kept on the frame.
+    EXPECT_EQ(image.Frames(0)->Extensions(), nullptr);
+  }
+}
+
+TEST(Reader, PlainTextDropsTheExtensionsBeforeIt) {
+  GIFImage image;
+  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(50, 2, 1).PlainText({"hi"}).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
+  GIFFrame* frame = image.Frames(0);
+  EXPECT_EQ(frame->Delay(), 0);
+  EXPECT_EQ(frame->Disposal(), 0);
+  EXPECT_EQ(frame->TransparentColor(), clNone);
+  EXPECT_EQ(frame->Extensions(), nullptr);
+}
+
+TEST(Reader, SeveralGraphicControlsCombine) {
+  GIFImage image;
+  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(5, 1, 2).GraphicControl(3, 5).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
+  GIFFrame* frame = image.Frames(0);
+  EXPECT_EQ(frame->Delay(), 50);
+  EXPECT_EQ(frame->Disposal(), 5);  // kept as read
+  EXPECT_EQ(frame->TransparentColor(), clNone);
+}
+
+TEST(Reader, TransparentIndexOutsideTheTableIsIgnored) {
+  GIFImage image;
+  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(0, 0, 9).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
+  EXPECT_EQ(image.Frames(0)->TransparentColor(), clNone);
+}
+
+TEST(Reader, TransparentEntryIsMadeUnique) {
+  const std::vector<Rgb> table = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 0}};
+  GIFImage image;
+  LoadGif(image, GifBuilder().Header().Screen(4, 2, table).GraphicControl(0, 0, 3).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
+  const GIFColors& colors = image.Frames(0)->Item()->ColorTable;
+  EXPECT_EQ(colors.Entries[3], (GIFColorEntry{0, 0, 1}));
+  EXPECT_EQ(colors.Entries[0], (GIFColorEntry{0, 0, 0}));
+  EXPECT_EQ(image.Frames(0)->TransparentColor(), RGB(0, 0, 1));
+  // The global table keeps its values.
+  EXPECT_EQ(image.Data()->ColorTable.Entries[3], (GIFColorEntry{0, 0, 0}));
+}
+
+TEST(Reader, ZeroSizedImageTakesTheScreenSize) {
+  GIFImage image;
+  std::vector<uint8_t> pixels(6 * 3, 1);
+  LoadGif(image, GifBuilder().Header().Screen(6, 3, kPalette4).SimpleImage(0, 0, 0, 0, pixels).Trailer().bytes());
+  EXPECT_EQ(image.Frames(0)->Item()->Size, (Extent{6, 3}));
+  EXPECT_EQ(image.Frames(0)->Width(), 6);
+}
+
+TEST(Reader, FirstFrameWithoutAnyTableFailsToDecode) {
+  Bytes bytes = GifBuilder().Header().Screen(4, 2).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes();
+  ExpectLoadError(bytes, "Wrong number of colors; must be a power of 2");
+  GIFImage image;
+  EXPECT_ANY_THROW(LoadGif(image, bytes));
+  EXPECT_EQ(image.Count(), 0);  // the frame that failed is removed
+  LoadGif(image, bytes, false);
+  EXPECT_EQ(image.Count(), 1);
+  EXPECT_EQ(image.Frames(0)->Item()->BitsPerPixel, 0);
+  EXPECT_EQ(image.Frames(0)->Item()->ColorTable.Count, 0);
+}
+
+TEST(Reader, CutRasterMarksDamaged) {
+  Bytes good = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).bytes();
+  // Without the terminator: complete, not damaged.
+  Bytes noTerminator(good.begin(), good.end() - 1);
+  GIFImage image;
+  LoadGif(image, noTerminator);
+  EXPECT_FALSE(image.Frames(0)->Damaged());
+  EXPECT_EQ(image.Frames(0)->Item()->ImageData->Length(), test::SimpleRaster(kPixels8, 2).size() - 1);
+
+  // Cut inside the last sub-block: the partial block is left out.
+  Bytes cut(good.begin(), good.end() - 3);
+  LoadGif(image, cut, false);
+  EXPECT_TRUE(image.Frames(0)->Damaged());
+  EXPECT_EQ(image.Frames(0)->Item()->ImageData->Length(), 1u);  // the code size byte only
+}
+
+TEST(Reader, CommentsAfterTheLastImageAreTheDocumentComment) {
+  GIFImage image;
+  LoadGif(image, GifBuilder()
+                     .Header()
+                     .Screen(4, 2, kPalette4)
+                     .Comment({"frame note"})
+                     .SimpleImage(0, 0, 4, 2, kPixels8)
+                     .Comment({"first", "block"})
+                     .Comment({"second"})
+                     .Trailer()
+                     .bytes());
+  EXPECT_EQ(image.Comment(), (StringList{"first", "block", "\r\n\r\n", "second"}));
+  EXPECT_EQ(*image.Frames(0)->LocateComment(false), StringList{"frame note"});
+}
+
+TEST(Reader, DelayKeepsLow16BitsOfTheProduct) {
+  GIFImage image;
+  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(6554).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
+  EXPECT_EQ(image.Frames(0)->Delay(), 4);  // 65540 & 0xFFFF
+}
+
+TEST(Reader, ErrorKeepsCompleteFramesAndDoesNotNotify) {
+  Bytes bytes = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Raw({0x21, 0x3A}).bytes();
+  GIFImage image;
+  int changes = 0;
+  image.OnChange = [&](Object*) { ++changes; };
+  EXPECT_THROW(LoadGif(image, bytes), EInvalidGraphicOperation);
+  EXPECT_EQ(image.Count(), 1);
+  EXPECT_EQ(changes, 0);
+}
+
+TEST(Reader, AbsurdScreenIsRefused) {
+  Bytes bytes = GifBuilder().Header().Screen(65535, 65535, kPalette4).SimpleImage(0, 0, 1, 1, {0}).Trailer().bytes();
+  GIFImage image;
+  try {
+    LoadGif(image, bytes);
+    FAIL();
+  } catch (const EInvalidGraphicOperation& e) {
+    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos);
+  }
+}
+
+TEST(Reader, AbsurdFrameIsRefusedBeforeAllocating) {
+  Bytes bytes = GifBuilder().Header().Screen(1, 1, kPalette4).SimpleImage(0, 0, 65535, 65535, {0}).Trailer().bytes();
+  GIFImage image;
+  EXPECT_THROW(LoadGif(image, bytes), EInvalidGraphicOperation);
+}
+
+TEST(Reader, ComponentStreamFormHasALengthPrefix) {
+  Bytes gif = test::SingleFrameGif("89a");
+  MemoryStream stream;
+  int32_t size = static_cast<int32_t>(gif.size());
+  stream.WriteBuffer(&size, 4);
+  stream.WriteBuffer(gif.data(), gif.size());
+  stream.WriteBuffer("junk", 4);
+  stream.SetPosition(0);
+  GIFImage image;
+  image.ReadData(stream);
+  EXPECT_EQ(image.Count(), 1);
+  EXPECT_EQ(stream.Position(), int64_t(4 + gif.size()));
+
+  // A length larger than what follows is a read error, without allocating it.
+  MemoryStream lying;
+  int32_t huge = 0x7FFFFFF0;
+  lying.WriteBuffer(&huge, 4);
+  lying.WriteBuffer(gif.data(), gif.size());
+  lying.SetPosition(0);
+  EXPECT_THROW(image.ReadData(lying), EReadError);
+}
+
+}  // namespace
+}  // namespace lorvane
