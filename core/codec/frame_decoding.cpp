@@ -97,7 +97,10 @@ void GIFFrame::DecodeToBitmapStream(MemoryStream& stream) {
 
 lorvane::Bitmap* GIFFrame::DecodedBitmap() {
   if (bitmap_ && !bitmap_->Empty()) return bitmap_.get();
-  MakeEmptyBitmap();
+  // An empty bitmap already made is kept: callers may hold the pointer while
+  // other frames are measured or drawn, and a raster of no pixels never
+  // fills it.
+  if (!bitmap_) MakeEmptyBitmap();
   if (!item_->HasImageData()) return bitmap_.get();
   // The same picture DecodeToBitmapStream describes, decoded straight into
   // the bitmap's rows instead of going through a BMP image.

@@ -88,7 +88,8 @@ class GIFFrame : public Persistent {
   // owner's version to 89a when any extension stays.
   void SyncExtensions();
 
-  // The frame's bitmap, decoded from the raster on first use and cached.
+  // The frame's bitmap, decoded from the raster on first use and cached. The
+  // pointer stays valid until the frame's picture is replaced.
   lorvane::Bitmap* DecodedBitmap();
   // Writes the frame as a BMP image (headers, colour table, decoded rows)
   // into stream and rewinds it.

@@ -68,12 +68,18 @@ void MemoryClipboard::SetBitmap(Bitmap& source) {
   MemoryStream stream;
   source.SaveToStream(stream);
   std::vector<uint8_t> data = stream.TakeBytes();
-  for (auto& entry : entries_)
-    if (entry.first == kBitmapClipboardFormat) {
-      entry.second = std::move(data);
-      return;
-    }
-  entries_.emplace_back(kBitmapClipboardFormat, std::move(data));
+  auto placed = std::find_if(entries_.begin(), entries_.end(),
+                             [](const auto& entry) { return entry.first == kBitmapClipboardFormat; });
+  // An empty bitmap has no BMP form, and an entry of no bytes could not be
+  // read back: nothing is placed (and an earlier bitmap is gone).
+  if (data.empty()) {
+    if (placed != entries_.end()) entries_.erase(placed);
+    return;
+  }
+  if (placed != entries_.end())
+    placed->second = std::move(data);
+  else
+    entries_.emplace_back(kBitmapClipboardFormat, std::move(data));
 }
 
 }  // namespace lorvane

@@ -40,7 +40,8 @@ class Clipboard {
   // Loads the clipboard's bitmap into dest; false (dest untouched) when there
   // is none. A bitmap that cannot be read raises the bitmap's error.
   virtual bool GetBitmap(Bitmap& dest) = 0;
-  // Places a copy of the bitmap, replacing a bitmap placed before.
+  // Places a copy of the bitmap, replacing a bitmap placed before; an empty
+  // bitmap places nothing and removes the one placed before.
   virtual void SetBitmap(Bitmap& source) = 0;
 };
 

@@ -1,16 +1,23 @@
-// What a small icon or cursor file may make us allocate: icon directories
-// whose entries share their bytes (each range is decoded once), and cursor
-// strips of many steps (bounded in width and area).
+// Pictures made to cost far more than their size, or to trip the code that
+// handles them: icon directories whose entries share their bytes (each range
+// is decoded once), cursor strips of many steps (bounded in width and area),
+// and a GIF document without pixels in its first frame copied to the
+// clipboard.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "ani/ani_image.h"
+#include "codec/gif_clipboard.h"
 #include "core/formats/picture_recipes.h"
+#include "model/gif_image.h"
 #include "platform/bitmap.h"
+#include "platform/clipboard.h"
 #include "platform/exceptions.h"
 #include "platform/icon.h"
 #include "platform/stream.h"
+#include "support/gif_builder.h"
+#include "support/gif_fixtures.h"
 
 namespace lorvane {
 namespace {
@@ -91,6 +98,25 @@ TEST(AniLimits, TheStripIsAtMostKMaxStripPixels) {
   static_assert(kMaxStripPixels == 4 * 1024 * 1024);
   EXPECT_EQ(StripWidth(CursorOfSteps(1024, 2)), 2048);
   EXPECT_EQ(StripWidth(CursorOfSteps(1024, 5)), -1);
+}
+
+TEST(ClipboardCopy, AFirstFrameWithoutPixelsIsCopiedWithoutTouchingAFreedBitmap) {
+  // 1 x 0 pixels: every request for the frame's bitmap makes a new empty
+  // one, and writing the GIF block asks for it.
+  const test::Bytes bytes = test::GifBuilder()
+                                .Header()
+                                .Screen(1, 0, {{0, 0, 0}, {255, 255, 255}})
+                                .Image(0, 0, 1, 0, test::PackCodes(2, {{4, 3}}))
+                                .Trailer()
+                                .bytes();
+  GIFImage document;
+  test::LoadGif(document, bytes, false);
+  MemoryClipboard clipboard;
+  CopyToClipboard(clipboard, document);
+  ASSERT_TRUE(clipboard.GetData(kGIFClipboardFormat).has_value());
+  GIFImage pasted;
+  pasted.LoadFromClipboardFormat(clipboard, kGIFClipboardFormat);
+  EXPECT_EQ(pasted.Count(), 1);
 }
 
 }  // namespace
