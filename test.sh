@@ -17,3 +17,5 @@ lorvane_install_packages
 lorvane_build "$build_dir" "${extra[@]}"
 cd "$build_dir"
 ctest --output-on-failure -j2
+# A short fuzzing run of every reader; skipped without clang's libFuzzer.
+"$LORVANE_ROOT/fuzz/smoke.sh" 30

@@ -44,7 +44,7 @@ Reduced Reduce(ReductionMethod method, int width, int height, const std::vector<
     std::fill(padded.begin() + y * sourceRow + 3 * width, padded.begin() + (y + 1) * sourceRow, padByte);
   Reduced out;
   out.dest.assign(static_cast<size_t>(ScanLineBytes(width, 8, 32)) * height, fillByte);
-  std::memset(out.table.data(), fillByte, sizeof(RGBQuad) * 256);
+  std::memset(static_cast<void*>(out.table.data()), fillByte, sizeof(RGBQuad) * 256);
   out.reported = ReduceColors(method, width, height, padded.data(), out.dest.data(), out.table.data());
   return out;
 }

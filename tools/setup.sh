@@ -11,6 +11,7 @@ LORVANE_PACKAGES=(
   qt6-image-formats-plugins qt6-svg-dev
   libwmf-dev libemf2svg-dev fonts-urw-base35
   imagemagick
+  clang libclang-rt-14-dev
 )
 
 lorvane_install_packages() {

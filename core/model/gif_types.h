@@ -75,10 +75,10 @@ uint8_t BitsForColorCount(int32_t count);
 // instead of failing. Always true in this program.
 extern bool AcceptDamagedData;
 
-// The largest frame or logical screen, in pixels, that we decode: 4096 x
-// 4096, 64 MiB once drawn at 32 bits. GIF allows 65535 x 65535, which only
-// corrupt or hostile files ask for; real GIFs stay far below.
-inline constexpr int64_t kMaxImagePixels = int64_t(1) << 24;
+// The largest frame or logical screen, in pixels, that we decode: 8192 x
+// 4096, room for an 8K picture (7680 x 4320), 128 MiB once drawn at 32 bits.
+// GIF allows 65535 x 65535, which only corrupt or hostile files ask for.
+inline constexpr int64_t kMaxImagePixels = int64_t(1) << 25;
 
 // The most pixels the frames of one document read from data may have
 // together: kMaxDocumentPixels, or kDocumentPixelsPerByte for every byte of

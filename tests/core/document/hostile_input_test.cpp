@@ -22,31 +22,33 @@ using test::GifBuilder;
 
 const std::vector<test::Rgb> kPalette2 = {{0, 0, 0}, {255, 255, 255}};
 
-// frames images of 4096 x 4096 (kMaxImagePixels each) holding only a clear
-// code: each decodes to 16 MiB of zeros from a dozen bytes.
+// frames images of 8192 x 4096 (kMaxImagePixels each) holding only a clear
+// code: each decodes to 32 MiB of zeros from a dozen bytes.
 Bytes HugeEmptyFrames(int frames) {
+  static_assert(kMaxImagePixels == 8192 * 4096);
   GifBuilder gif;
-  gif.Header().Screen(4096, 4096, kPalette2);
-  for (int i = 0; i < frames; ++i) gif.Image(0, 0, 4096, 4096, test::PackCodes(2, {{4, 3}}));
+  gif.Header().Screen(8192, 4096, kPalette2);
+  for (int i = 0; i < frames; ++i) gif.Image(0, 0, 8192, 4096, test::PackCodes(2, {{4, 3}}));
   return gif.Trailer().bytes();
 }
 
+constexpr int kFramesInBudget = static_cast<int>(kMaxDocumentPixels / kMaxImagePixels);
+
 TEST(PixelBudget, FramesUpToTheDocumentBudgetAreRead) {
-  static_assert(kMaxDocumentPixels == 4 * kMaxImagePixels);
   GIFImage image;
-  test::LoadGif(image, HugeEmptyFrames(4), false);
-  EXPECT_EQ(image.Count(), 4);
+  test::LoadGif(image, HugeEmptyFrames(kFramesInBudget), false);
+  EXPECT_EQ(image.Count(), kFramesInBudget);
 }
 
 TEST(PixelBudget, TheFrameBeyondTheBudgetFailsTheReadAndTheFramesBeforeItStay) {
   GIFImage image;
   try {
-    test::LoadGif(image, HugeEmptyFrames(5), false);
+    test::LoadGif(image, HugeEmptyFrames(kFramesInBudget + 1), false);
     FAIL() << "no error";
   } catch (const EInvalidGraphicOperation& e) {
     EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(image.Count(), 4);
+  EXPECT_EQ(image.Count(), kFramesInBudget);
 }
 
 TEST(PixelBudget, FramesTooLargeToDecodeDoNotCountAgainstTheBudget) {

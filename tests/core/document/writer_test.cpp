@@ -119,9 +119,12 @@ TEST(Writer, SubBlocksClipLongLinesAndSkipEmptyOnes) {
   LoadGif(image, test::SingleFrameGif("89a"));
   image.Frames(0)->SetComment({std::string(300, 'x'), "", "y"});
   Bytes gif = Save(image);
-  Bytes expected = {0x21, 0xFE, 255};
-  expected.insert(expected.end(), 255, 'x');
-  expected.insert(expected.end(), {1, 'y', 0, 0x2C});
+  // 21 FE, a full block of 255 'x', the block "y", the terminator, then the
+  // image descriptor.
+  Bytes expected(3 + 255 + 4, 'x');
+  const Bytes head = {0x21, 0xFE, 255}, tail = {1, 'y', 0, 0x2C};
+  std::copy(head.begin(), head.end(), expected.begin());
+  std::copy(tail.begin(), tail.end(), expected.end() - 4);
   EXPECT_TRUE(Contains(gif, expected));
 
   // A comment without lines is dropped, with its extension.
