@@ -1,9 +1,11 @@
 #include "colour/frequency_of_use.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "colour/pixel_format.h"
@@ -249,15 +251,20 @@ int FrequencyReduce(int width, int height, const uint8_t* source, uint8_t* dest,
   ColorHistogram* histogram = counted.histogram.get();
   const int entryCount = histogram->EntryCount();
 
-  // Palette: the most frequent colours; among equal counts the first met.
+  // Palette: the most frequent colours; among equal counts the first met
+  // (entries are numbered in the order they were met).
+  const int chosen = colorsWanted < entryCount ? colorsWanted : entryCount;
+  std::vector<int> order(static_cast<size_t>(entryCount));
+  std::iota(order.begin(), order.end(), 0);
+  std::partial_sort(order.begin(), order.begin() + chosen, order.end(), [histogram](int a, int b) {
+    const auto countA = histogram->At(a).count, countB = histogram->At(b).count;
+    return countA != countB ? countA > countB : a < b;
+  });
   int i = 0;
-  for (; i < colorsWanted && i < entryCount; ++i) {
-    int best = 0;
-    for (int e = 1; e < entryCount; ++e)
-      if (histogram->At(e).count > histogram->At(best).count) best = e;
-    ColorHistogram::Entry& entry = histogram->At(best);
+  for (; i < chosen; ++i) {
+    ColorHistogram::Entry& entry = histogram->At(order[static_cast<size_t>(i)]);
     entry.paletteIndex = static_cast<uint8_t>(i);
-    entry.count = 0;
+    entry.count = 0;  // marks the entry as placed
     table[i] = RGBQuad{static_cast<uint8_t>(entry.key), static_cast<uint8_t>(entry.key >> 8),
                        static_cast<uint8_t>(entry.key >> 16), 0};
   }
