@@ -11,11 +11,16 @@ extra=()
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir="$LORVANE_ROOT/build-sanitize"
   extra=(-DLORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  export LSAN_OPTIONS="suppressions=$LORVANE_ROOT/tools/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 fi
 
 lorvane_install_packages
 lorvane_build "$build_dir" "${extra[@]}"
 cd "$build_dir"
 ctest --output-on-failure -j2
-# A short fuzzing run of every reader; skipped without clang's libFuzzer.
-"$LORVANE_ROOT/fuzz/smoke.sh" 30
+# A short fuzzing run of every reader (already sanitized, so once is
+# enough); skipped without clang's libFuzzer.
+if [ "$build_dir" = "$LORVANE_ROOT/build" ]; then
+  "$LORVANE_ROOT/fuzz/smoke.sh" 30
+fi

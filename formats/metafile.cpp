@@ -17,22 +17,10 @@ extern "C" {
 
 #include "formats/qt_image.h"
 #include "platform/exceptions.h"
+#include "platform/little_endian.h"
 
 namespace lorvane {
 namespace {
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // Windows metafile layout:
 //   optional placeable header (22 bytes): key 0x9AC6CDD7, handle, bounding
@@ -61,7 +49,7 @@ constexpr uint32_t kEmrHeader = 1;
 constexpr uint32_t kEmrEof = 14;
 
 bool IsEnhanced(const std::vector<uint8_t>& data) {
-  return data.size() >= kEmfHeaderMin && Get32(&data[0]) == kEmrHeader && Get32(&data[40]) == kEmfSignature;
+  return data.size() >= kEmfHeaderMin && GetU32(&data[0]) == kEmrHeader && GetU32(&data[40]) == kEmfSignature;
 }
 
 [[noreturn]] void InvalidWmf(const char* reason) {
@@ -77,22 +65,22 @@ bool IsEnhanced(const std::vector<uint8_t>& data) {
 bool CheckWmf(std::vector<uint8_t>& data) {
   size_t start = 0;
   bool placeable = false;
-  if (data.size() >= 4 && Get32(&data[0]) == kPlaceableKey) {
+  if (data.size() >= 4 && GetU32(&data[0]) == kPlaceableKey) {
     if (data.size() < kPlaceableSize) InvalidWmf("the file is truncated");
-    const int16_t left = static_cast<int16_t>(Get16(&data[6]));
-    const int16_t top = static_cast<int16_t>(Get16(&data[8]));
-    const int16_t right = static_cast<int16_t>(Get16(&data[10]));
-    const int16_t bottom = static_cast<int16_t>(Get16(&data[12]));
+    const int16_t left = static_cast<int16_t>(GetU16(&data[6]));
+    const int16_t top = static_cast<int16_t>(GetU16(&data[8]));
+    const int16_t right = static_cast<int16_t>(GetU16(&data[10]));
+    const int16_t bottom = static_cast<int16_t>(GetU16(&data[12]));
     if (right <= left || bottom <= top) InvalidWmf("it has no size");
-    if (Get16(&data[14]) == 0) InvalidWmf("it has no size");
+    if (GetU16(&data[14]) == 0) InvalidWmf("it has no size");
     placeable = true;
     start = kPlaceableSize;
   }
   if (data.size() < start + kWmfHeaderSize) InvalidWmf("the file is truncated");
   uint8_t* header = &data[start];
-  const uint16_t type = Get16(header);
-  const uint16_t version = Get16(header + 4);
-  if ((type != 1 && type != 2) || Get16(header + 2) != 9 || (version != 0x0100 && version != 0x0300))
+  const uint16_t type = GetU16(header);
+  const uint16_t version = GetU16(header + 4);
+  if ((type != 1 && type != 2) || GetU16(header + 2) != 9 || (version != 0x0100 && version != 0x0300))
     InvalidWmf(placeable ? "unknown header" : "neither a Windows metafile nor an enhanced metafile");
 
   size_t pos = start + kWmfHeaderSize;
@@ -100,10 +88,10 @@ bool CheckWmf(std::vector<uint8_t>& data) {
   uint32_t records = 0;
   for (;;) {
     if (data.size() - pos < 6) InvalidWmf("the file is truncated");
-    const uint64_t bytes = uint64_t(Get32(&data[pos])) * 2;
+    const uint64_t bytes = uint64_t(GetU32(&data[pos])) * 2;
     if (bytes < 6) InvalidWmf("a record is too short");
     if (bytes > data.size() - pos) InvalidWmf("the file is truncated");
-    const uint16_t function = Get16(&data[pos + 4]);
+    const uint16_t function = GetU16(&data[pos + 4]);
     largest = std::max(largest, static_cast<uint32_t>(bytes / 2));
     ++records;
     pos += static_cast<size_t>(bytes);
@@ -112,7 +100,7 @@ bool CheckWmf(std::vector<uint8_t>& data) {
   data.resize(pos);
   PutU32(header + 6, static_cast<uint32_t>((pos - start) / 2));
   // Object slots: no file can create more objects than it has records.
-  PutU16(header + 10, static_cast<uint16_t>(std::min<uint32_t>(65535, std::max<uint32_t>(Get16(header + 10), records))));
+  PutU16(header + 10, static_cast<uint16_t>(std::min<uint32_t>(65535, std::max<uint32_t>(GetU16(header + 10), records))));
   PutU32(header + 12, largest);
   return placeable;
 }
@@ -171,7 +159,7 @@ struct EmfBounds {
 // Checks the record chain and brings the header in line with it, in the copy
 // handed to libemf2svg.
 EmfBounds CheckEmf(std::vector<uint8_t>& data) {
-  const uint32_t headerSize = Get32(&data[4]);
+  const uint32_t headerSize = GetU32(&data[4]);
   if (headerSize < kEmfHeaderMin || headerSize % 4 != 0 || headerSize > data.size())
     InvalidEmf("unknown header");
   const int64_t width = int64_t(GetI32(&data[16])) - GetI32(&data[8]) + 1;
@@ -183,8 +171,8 @@ EmfBounds CheckEmf(std::vector<uint8_t>& data) {
   uint32_t records = 0;
   for (;;) {
     if (data.size() - pos < 8) InvalidEmf("the file is truncated");
-    const uint32_t type = Get32(&data[pos]);
-    const uint32_t bytes = Get32(&data[pos + 4]);
+    const uint32_t type = GetU32(&data[pos]);
+    const uint32_t bytes = GetU32(&data[pos + 4]);
     if (bytes < 8 || bytes % 4 != 0) InvalidEmf("a record has a wrong size");
     if (bytes > data.size() - pos) InvalidEmf("the file is truncated");
     if (pos > 0 && type == kEmrHeader) InvalidEmf("a second header");
@@ -195,16 +183,16 @@ EmfBounds CheckEmf(std::vector<uint8_t>& data) {
   data.resize(pos);
   PutU32(&data[48], static_cast<uint32_t>(pos));
   PutU32(&data[52], records);
-  PutU16(&data[56], static_cast<uint16_t>(std::min<uint32_t>(65535, std::max<uint32_t>(Get16(&data[56]), records + 1))));
+  PutU16(&data[56], static_cast<uint16_t>(std::min<uint32_t>(65535, std::max<uint32_t>(GetU16(&data[56]), records + 1))));
   // A description or pixel format outside the header is dropped.
-  const uint64_t descriptionEnd = uint64_t(Get32(&data[64])) + 2 * uint64_t(Get32(&data[60]));
-  if (Get32(&data[60]) != 0 && (Get32(&data[64]) < kEmfHeaderMin || descriptionEnd > headerSize)) {
+  const uint64_t descriptionEnd = uint64_t(GetU32(&data[64])) + 2 * uint64_t(GetU32(&data[60]));
+  if (GetU32(&data[60]) != 0 && (GetU32(&data[64]) < kEmfHeaderMin || descriptionEnd > headerSize)) {
     PutU32(&data[60], 0);
     PutU32(&data[64], 0);
   }
   if (headerSize >= 100) {
-    const uint64_t formatEnd = uint64_t(Get32(&data[92])) + Get32(&data[88]);
-    if (Get32(&data[88]) != 0 && (Get32(&data[92]) < kEmfHeaderMin || formatEnd > headerSize)) {
+    const uint64_t formatEnd = uint64_t(GetU32(&data[92])) + GetU32(&data[88]);
+    if (GetU32(&data[88]) != 0 && (GetU32(&data[92]) < kEmfHeaderMin || formatEnd > headerSize)) {
       PutU32(&data[88], 0);
       PutU32(&data[92], 0);
     }

@@ -7,6 +7,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/little_endian.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -14,11 +15,6 @@ namespace {
 
 constexpr size_t kChunkHeaderSize = 8;
 constexpr size_t kAniHeaderBytes = 36;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
@@ -37,7 +33,7 @@ class RiffReader {
   bool ReadHeader(const uint8_t*& id, int32_t& size) {
     if (Remaining() < kChunkHeaderSize) return false;
     id = Here();
-    size = static_cast<int32_t>(U32(Here() + 4));
+    size = static_cast<int32_t>(GetU32(Here() + 4));
     pos_ += kChunkHeaderSize;
     return true;
   }
@@ -146,7 +142,7 @@ void AniImage::Parse(const std::vector<uint8_t>& data) {
       for (int i = 0; i < 9; ++i)
         for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(*fields[i] >> (8 * b));
       std::memcpy(bytes, in.Here(), std::min<size_t>(static_cast<size_t>(size), kAniHeaderBytes));
-      for (int i = 0; i < 9; ++i) *fields[i] = U32(bytes + 4 * i);
+      for (int i = 0; i < 9; ++i) *fields[i] = GetU32(bytes + 4 * i);
       in.SkipChunk(size);
       if (!(header_.Flags & kAniFlagIcon) || header_.Frames == 0) throw EReadError();
     } else if (IdIs(id, "seq ")) {
@@ -154,7 +150,7 @@ void AniImage::Parse(const std::vector<uint8_t>& data) {
       stepCount_ = size / 4;
       stepSequence_.resize(static_cast<size_t>(stepCount_));
       for (int32_t i = 0; i < stepCount_; ++i)
-        stepSequence_[static_cast<size_t>(i)] = static_cast<int32_t>(U32(in.Here() + 4 * static_cast<size_t>(i)));
+        stepSequence_[static_cast<size_t>(i)] = static_cast<int32_t>(GetU32(in.Here() + 4 * static_cast<size_t>(i)));
       in.SkipChunk(size);
     } else if (IdIs(id, "LIST")) {
       if (size < 0) break;
@@ -206,19 +202,19 @@ void AniImage::Parse(const std::vector<uint8_t>& data) {
 std::unique_ptr<lorvane::Icon> AniImage::ReadIconChunk(const uint8_t* data, size_t size) {
   if (size < 6) return nullptr;
   std::vector<uint8_t> copy(data, data + size);
-  const uint16_t type = U16(&copy[2]);
+  const uint16_t type = GetU16(&copy[2]);
   if (type != 1 && type != 2) return nullptr;
   copy[2] = 1;  // a cursor is read as an icon
   copy[3] = 0;
 
-  const size_t count = U16(&copy[4]);
+  const size_t count = GetU16(&copy[4]);
   for (size_t k = 0; k < count; ++k) {
     const size_t entry = 6 + 16 * k;
     if (entry + 16 > size) break;
-    const uint64_t imageSize = U32(&copy[entry + 8]);
-    const uint64_t imageOffset = U32(&copy[entry + 12]);
+    const uint64_t imageSize = GetU32(&copy[entry + 8]);
+    const uint64_t imageOffset = GetU32(&copy[entry + 12]);
     if (imageOffset + 16 > size || imageOffset + imageSize > size) continue;
-    const uint16_t colors = ColorsForBitCount(U16(&copy[static_cast<size_t>(imageOffset) + 14]));
+    const uint16_t colors = ColorsForBitCount(GetU16(&copy[static_cast<size_t>(imageOffset) + 14]));
     maxImageColors_ = std::max(maxImageColors_, colors);
   }
 

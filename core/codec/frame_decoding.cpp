@@ -8,20 +8,11 @@
 #include "model/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/little_endian.h"
 #include "platform/stream.h"
 
 namespace lorvane {
 namespace {
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 
 // Bits per pixel of the BMP image for a raster of the given colour bits.
 int ImageBitsFor(int colorBits) {
@@ -68,14 +59,14 @@ void GIFFrame::DecodeToBitmapStream(MemoryStream& stream) {
   std::vector<uint8_t> header(offset, 0);
   header[0] = 'B';
   header[1] = 'M';
-  Put32(&header[2], offset + imageSize);
-  Put32(&header[10], offset);
-  Put32(&header[14], 40);
-  Put32(&header[18], static_cast<uint32_t>(width));
-  Put32(&header[22], static_cast<uint32_t>(height));
-  Put16(&header[26], 1);
-  Put16(&header[28], static_cast<uint32_t>(bits));
-  Put32(&header[34], imageSize);
+  PutU32(&header[2], offset + imageSize);
+  PutU32(&header[10], offset);
+  PutU32(&header[14], 40);
+  PutU32(&header[18], static_cast<uint32_t>(width));
+  PutU32(&header[22], static_cast<uint32_t>(height));
+  PutU16(&header[26], 1);
+  PutU16(&header[28], static_cast<uint32_t>(bits));
+  PutU32(&header[34], imageSize);
   std::vector<RGBQuad> table = ImageColorTable(item_->ColorTable, bits);
   std::memcpy(&header[54], table.data(), 4 * tableEntries);
   stream.WriteBuffer(header.data(), header.size());

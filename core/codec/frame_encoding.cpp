@@ -11,15 +11,10 @@
 #include "model/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/little_endian.h"
 #include "platform/stream.h"
 
 namespace lorvane {
-namespace {
-
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-}  // namespace
 
 void GIFFrame::EncodeBitmap() {
   if (!bitmap_ || bitmap_->Empty()) RaiseGIFError("No GIF Data to write");
@@ -42,10 +37,10 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
   const uint8_t* data = stream.Memory();
   const size_t size = stream.Length();
   if (size < 54) throw EReadError();
-  const uint32_t pixelOffset = Le32(data + 10);
-  const int32_t width = static_cast<int32_t>(Le32(data + 18));
-  const int32_t height = static_cast<int32_t>(Le32(data + 22));
-  const int bits = Le16(data + 28);
+  const uint32_t pixelOffset = GetU32(data + 10);
+  const int32_t width = static_cast<int32_t>(GetU32(data + 18));
+  const int32_t height = static_cast<int32_t>(GetU32(data + 22));
+  const int bits = GetU16(data + 28);
   int colors = 0;
   if (bits == 1) colors = 2;
   if (bits == 4) colors = 16;

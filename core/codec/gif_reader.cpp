@@ -7,6 +7,7 @@
 
 #include "model/gif_image.h"
 #include "platform/exceptions.h"
+#include "platform/little_endian.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -51,8 +52,6 @@ class ByteCursor {
   size_t size_;
   size_t pos_ = 0;
 };
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Reads count entries of (red, green, blue) into the table; entries the data
 // does not hold stay 0.
@@ -236,11 +235,11 @@ void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
     if (frame.damaged_ && !AcceptDamagedData) throw EReadError();
     raster.SetPosition(0);
 
-    uint16_t width = Le16(descriptor + 4);
-    uint16_t height = Le16(descriptor + 6);
+    uint16_t width = GetU16(descriptor + 4);
+    uint16_t height = GetU16(descriptor + 6);
     if (width == 0) width = image_.logicalWidth_;
     if (height == 0) height = image_.logicalHeight_;
-    frame.origin_ = Point{Le16(descriptor), Le16(descriptor + 2)};
+    frame.origin_ = Point{GetU16(descriptor), GetU16(descriptor + 2)};
     item.Size = Extent{width, height};
     const int64_t area = int64_t(width) * height;
     if (area <= kMaxImagePixels) {
@@ -266,7 +265,7 @@ void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
         } else {
           frame.transparentColor_ = clNone;
         }
-        uint32_t delay = 10u * Le16(&block[2]);
+        uint32_t delay = 10u * GetU16(&block[2]);
         frame.delay_ = static_cast<uint16_t>(std::max<uint32_t>(frame.delay_, delay));
         frame.disposal_ = static_cast<uint8_t>((flags >> 2) & 7);
       }
@@ -292,8 +291,8 @@ void GIFReaderImpl::Read() {
   // Logical screen descriptor; bytes the data does not hold count as 0.
   uint8_t screen[7];
   in_.Read(screen, 7);
-  image_.logicalWidth_ = Le16(screen);
-  image_.logicalHeight_ = Le16(screen + 2);
+  image_.logicalWidth_ = GetU16(screen);
+  image_.logicalHeight_ = GetU16(screen + 2);
   if (int64_t(image_.logicalWidth_) * image_.logicalHeight_ > kMaxImagePixels)
     RaiseGIFError(Format("GIF image too large to decode (%d x %d pixels)", image_.logicalWidth_,
                          image_.logicalHeight_));

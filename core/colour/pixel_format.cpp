@@ -7,6 +7,7 @@
 #include "colour/reduction.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/little_endian.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -17,18 +18,6 @@ namespace {
 
 constexpr int kFileHeaderSize = 14;
 constexpr int kInfoHeaderSize = 40;
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Offsets of the fields that are written after the reduction.
 constexpr int kBitCountOffset = kFileHeaderSize + 14;
@@ -49,18 +38,18 @@ void FillHeaders(uint8_t* block, Bitmap& bitmap, int bitCount) {
 
   block[0] = 'B';
   block[1] = 'M';
-  Put32(block + 2, pixelOffset + imageSize);
-  Put32(block + 10, pixelOffset);
+  PutU32(block + 2, pixelOffset + imageSize);
+  PutU32(block + 10, pixelOffset);
   uint8_t* info = block + kFileHeaderSize;
-  Put32(info + 0, kInfoHeaderSize);
-  Put32(info + 4, static_cast<uint32_t>(width));
-  Put32(info + 8, static_cast<uint32_t>(height));
-  Put16(info + 12, 1);
-  Put16(info + 14, static_cast<uint32_t>(bitCount));
-  Put32(info + 20, imageSize);
-  Put32(info + 24, dib ? static_cast<uint32_t>(bitmap.XPelsPerMeter()) : 0);
-  Put32(info + 28, dib ? static_cast<uint32_t>(bitmap.YPelsPerMeter()) : 0);
-  Put32(info + 32, bitCount == 1 || bitCount == 4 ? uint32_t(1) << bitCount : 0);
+  PutU32(info + 0, kInfoHeaderSize);
+  PutU32(info + 4, static_cast<uint32_t>(width));
+  PutU32(info + 8, static_cast<uint32_t>(height));
+  PutU16(info + 12, 1);
+  PutU16(info + 14, static_cast<uint32_t>(bitCount));
+  PutU32(info + 20, imageSize);
+  PutU32(info + 24, dib ? static_cast<uint32_t>(bitmap.XPelsPerMeter()) : 0);
+  PutU32(info + 28, dib ? static_cast<uint32_t>(bitmap.YPelsPerMeter()) : 0);
+  PutU32(info + 32, bitCount == 1 || bitCount == 4 ? uint32_t(1) << bitCount : 0);
 }
 
 std::unique_ptr<MemoryStream> StreamOf(const uint8_t* header, size_t headerBytes, const uint8_t* pixels,
@@ -94,7 +83,7 @@ std::unique_ptr<MemoryStream> ReducedImage(Bitmap& bitmap, ReductionMethod metho
   std::vector<uint8_t> trueColor(trueColorOffset + trueColorSize, 0);
   FillHeaders(trueColor.data(), bitmap, 24);
   ReadBitmapRows(bitmap, 24, trueColor.data() + trueColorOffset, nullptr);
-  if (Get16(trueColor.data() + kBitCountOffset) != 24)
+  if (GetU16(trueColor.data() + kBitCountOffset) != 24)
     throw ELibraryError("BitmapToMemoryStream: bit count not implemented");
 
   const size_t offset = static_cast<size_t>(kFileHeaderSize + HeaderSize(8));
@@ -103,7 +92,7 @@ std::unique_ptr<MemoryStream> ReducedImage(Bitmap& bitmap, ReductionMethod metho
   uint8_t* pixels = trueColor.data() + trueColorOffset;
   auto* table = reinterpret_cast<RGBQuad*>(header.data() + kFileHeaderSize + kInfoHeaderSize);
   const int important = ReduceColors(method, width, height, pixels, pixels, table);
-  Put32(header.data() + kColorsImportantOffset, static_cast<uint32_t>(important));
+  PutU32(header.data() + kColorsImportantOffset, static_cast<uint32_t>(important));
   const size_t imageSize = static_cast<size_t>(ScanLineBytes(width, 8, 32)) * static_cast<size_t>(height);
   return StreamOf(header.data(), offset, pixels, imageSize);
 }

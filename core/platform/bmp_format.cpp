@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/little_endian.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -22,20 +23,6 @@ constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-int32_t GetS32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
-
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 int64_t RowBytes64(int64_t width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
 
@@ -150,11 +137,11 @@ DibImage ReadBmp(Stream& stream) {
   uint8_t fileHeader[kFileHeaderSize];
   stream.ReadBuffer(fileHeader, sizeof fileHeader);
   if (fileHeader[0] != 'B' || fileHeader[1] != 'M') Invalid();
-  const int64_t offBits = Get32(fileHeader + 10);
+  const int64_t offBits = GetU32(fileHeader + 10);
 
   uint8_t sizeField[4];
   stream.ReadBuffer(sizeField, 4);
-  const uint32_t headerSize = Get32(sizeField);
+  const uint32_t headerSize = GetU32(sizeField);
   const bool core = headerSize == kCoreHeaderSize;
   if (!core && !KnownInfoHeaderSize(headerSize)) Invalid();
   std::vector<uint8_t> header(headerSize);
@@ -170,19 +157,19 @@ DibImage ReadBmp(Stream& stream) {
   uint32_t colorsUsed = 0;
   DibImage image;
   if (core) {
-    width = Get16(h + 4);
-    height = Get16(h + 6);
-    bitCount = Get16(h + 10);
+    width = GetU16(h + 4);
+    height = GetU16(h + 6);
+    bitCount = GetU16(h + 10);
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) Invalid();
   } else {
-    width = GetS32(h + 4);
-    height = GetS32(h + 8);
-    bitCount = Get16(h + 14);
-    compression = Get32(h + 16);
-    sizeImage = Get32(h + 20);
-    image.xPelsPerMeter = GetS32(h + 24);
-    image.yPelsPerMeter = GetS32(h + 28);
-    colorsUsed = Get32(h + 32);
+    width = GetI32(h + 4);
+    height = GetI32(h + 8);
+    bitCount = GetU16(h + 14);
+    compression = GetU32(h + 16);
+    sizeImage = GetU32(h + 20);
+    image.xPelsPerMeter = GetI32(h + 24);
+    image.yPelsPerMeter = GetI32(h + 28);
+    colorsUsed = GetU32(h + 32);
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
@@ -212,11 +199,11 @@ DibImage ReadBmp(Stream& stream) {
   uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
   if (compression == BI_BITFIELDS) {
     if (headerSize >= 52) {
-      for (int c = 0; c < 3; ++c) masks[c] = Get32(h + 40 + 4 * c);
+      for (int c = 0; c < 3; ++c) masks[c] = GetU32(h + 40 + 4 * c);
     } else {
       uint8_t raw[12];
       stream.ReadBuffer(raw, sizeof raw);
-      for (int c = 0; c < 3; ++c) masks[c] = Get32(raw + 4 * c);
+      for (int c = 0; c < 3; ++c) masks[c] = GetU32(raw + 4 * c);
       tableStart += sizeof raw;
     }
   }
@@ -285,7 +272,7 @@ DibImage ReadBmp(Stream& stream) {
     const uint8_t* src = fileRowData.data();
     const int step = outBits / 8;
     for (int64_t x = 0; x < width; ++x) {
-      uint32_t v = bitCount == 16 ? Get16(src + 2 * x) : Get32(src + 4 * x);
+      uint32_t v = bitCount == 16 ? GetU16(src + 2 * x) : GetU32(src + 4 * x);
       uint8_t* p = dst + x * step;
       p[0] = blue.Extract(v);
       p[1] = green.Extract(v);
@@ -313,21 +300,21 @@ void WriteBmpHeader(Stream& stream, int width, int height, int bitCount, const s
   uint8_t* p = head.data();
   p[0] = 'B';
   p[1] = 'M';
-  Put32(p + 2, offset + imageSize);
-  Put32(p + 10, offset);
+  PutU32(p + 2, offset + imageSize);
+  PutU32(p + 10, offset);
   p += kFileHeaderSize;
-  Put32(p + 0, kInfoHeaderSize);
-  Put32(p + 4, static_cast<uint32_t>(width));
-  Put32(p + 8, static_cast<uint32_t>(height));
-  Put16(p + 12, 1);
-  Put16(p + 14, static_cast<uint16_t>(bitCount));
-  Put32(p + 16, BI_RGB);
-  Put32(p + 20, imageSize);
-  Put32(p + 24, static_cast<uint32_t>(xPelsPerMeter));
-  Put32(p + 28, static_cast<uint32_t>(yPelsPerMeter));
+  PutU32(p + 0, kInfoHeaderSize);
+  PutU32(p + 4, static_cast<uint32_t>(width));
+  PutU32(p + 8, static_cast<uint32_t>(height));
+  PutU16(p + 12, 1);
+  PutU16(p + 14, static_cast<uint16_t>(bitCount));
+  PutU32(p + 16, BI_RGB);
+  PutU32(p + 20, imageSize);
+  PutU32(p + 24, static_cast<uint32_t>(xPelsPerMeter));
+  PutU32(p + 28, static_cast<uint32_t>(yPelsPerMeter));
   // Colours used: the full table for 1 and 4 bits, 0 (meaning all) otherwise.
-  Put32(p + 32, bitCount < 8 ? static_cast<uint32_t>(entries) : 0);
-  Put32(p + 36, 0);
+  PutU32(p + 32, bitCount < 8 ? static_cast<uint32_t>(entries) : 0);
+  PutU32(p + 36, 0);
   p += kInfoHeaderSize;
   for (int k = 0; k < entries && k < static_cast<int>(table.size()); ++k) {
     p[4 * k] = table[k].rgbBlue;

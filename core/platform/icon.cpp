@@ -10,6 +10,7 @@
 #include "platform/bmp_format.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/little_endian.h"
 #include "platform/picture_registry.h"
 #include "platform/stream.h"
 
@@ -23,11 +24,6 @@ constexpr size_t kDirectoryEntrySize = 16;
 constexpr int32_t kMaxIconSide = 4096;
 
 [[noreturn]] void InvalidIcon() { throw EInvalidGraphic("Icon image is not valid"); }
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool IsPng(const uint8_t* data, size_t size) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -70,13 +66,13 @@ bool DecodePngEntry(const uint8_t* data, size_t size, IconImage& out) {
 // height counts both row sets.
 bool DecodeDibEntry(const uint8_t* data, size_t size, IconImage& out) {
   if (size < 40) return false;
-  const uint32_t headerSize = U32(data);
+  const uint32_t headerSize = GetU32(data);
   if (headerSize < 40 || headerSize > size) return false;
-  const int32_t width = static_cast<int32_t>(U32(data + 4));
-  const int32_t doubleHeight = static_cast<int32_t>(U32(data + 8));
-  const int bitCount = U16(data + 14);
-  const uint32_t compression = U32(data + 16);
-  const uint32_t colorsUsed = U32(data + 32);
+  const int32_t width = static_cast<int32_t>(GetU32(data + 4));
+  const int32_t doubleHeight = static_cast<int32_t>(GetU32(data + 8));
+  const int bitCount = GetU16(data + 14);
+  const uint32_t compression = GetU32(data + 16);
+  const uint32_t colorsUsed = GetU32(data + 32);
   const int32_t height = doubleHeight / 2;
   if (width <= 0 || width > kMaxIconSide || height <= 0 || height > kMaxIconSide) return false;
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
@@ -105,7 +101,7 @@ bool DecodeDibEntry(const uint8_t* data, size_t size, IconImage& out) {
     // Longer headers carry the masks inside; the 40-byte one has them after.
     const size_t at = headerSize == 40 ? offset : 40;
     if (at + 12 > size) return false;
-    for (int i = 0; i < 3; ++i) masks[i] = U32(data + at + 4 * i);
+    for (int i = 0; i < 3; ++i) masks[i] = GetU32(data + at + 4 * i);
     if (headerSize == 40) offset += 12;
   }
 
@@ -133,14 +129,14 @@ bool DecodeDibEntry(const uint8_t* data, size_t size, IconImage& out) {
         case 4: rgb = lut[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]; break;
         case 8: rgb = lut[row[x]]; break;
         case 16: {
-          const uint32_t value = U16(row + 2 * x);
+          const uint32_t value = GetU16(row + 2 * x);
           rgb = (uint32_t(MaskedChannel(value, masks[0])) << 16) | (uint32_t(MaskedChannel(value, masks[1])) << 8) |
                 MaskedChannel(value, masks[2]);
           break;
         }
         case 24: rgb = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
         case 32: {
-          const uint32_t value = U32(row + 4 * x);
+          const uint32_t value = GetU32(row + 4 * x);
           rgb = (uint32_t(MaskedChannel(value, masks[0])) << 16) | (uint32_t(MaskedChannel(value, masks[1])) << 8) |
                 MaskedChannel(value, masks[2]);
           alpha = static_cast<uint8_t>(value >> 24);
@@ -210,10 +206,10 @@ void Icon::LoadFromStream(Stream& stream) {
   // Directory header: reserved 0, type (1 icon, 2 cursor), image count;
   // then 16-byte entries: width, height, colours, reserved, planes or hotspot
   // x, bit count or hotspot y, image size, image offset.
-  if (data.size() < kDirectoryHeaderSize || U16(&data[0]) != 0) InvalidIcon();
-  const uint16_t type = U16(&data[2]);
+  if (data.size() < kDirectoryHeaderSize || GetU16(&data[0]) != 0) InvalidIcon();
+  const uint16_t type = GetU16(&data[2]);
   if (type != 1 && type != 2) InvalidIcon();
-  const size_t count = U16(&data[4]);
+  const size_t count = GetU16(&data[4]);
   std::vector<IconImage> images;
   // Start and end of the bytes of every entry tried so far. Each image of a
   // real file has bytes of its own; entries that overlap earlier ones are
@@ -228,8 +224,8 @@ void Icon::LoadFromStream(Stream& stream) {
   for (size_t k = 0; k < count; ++k) {
     const size_t entry = kDirectoryHeaderSize + kDirectoryEntrySize * k;
     if (entry + kDirectoryEntrySize > data.size()) break;
-    const uint64_t imageSize = U32(&data[entry + 8]);
-    const uint64_t imageOffset = U32(&data[entry + 12]);
+    const uint64_t imageSize = GetU32(&data[entry + 8]);
+    const uint64_t imageOffset = GetU32(&data[entry + 12]);
     if (imageSize == 0 || imageOffset >= data.size() || imageOffset + imageSize > data.size()) continue;
     if (overlapsTried(imageOffset, imageOffset + imageSize)) continue;
     tried.emplace(imageOffset, imageOffset + imageSize);
@@ -238,7 +234,7 @@ void Icon::LoadFromStream(Stream& stream) {
     const bool ok = IsPng(image, imageSize) ? DecodePngEntry(image, imageSize, decoded)
                                             : DecodeDibEntry(image, imageSize, decoded);
     if (!ok) continue;
-    if (type == 2) decoded.hotspot = Point{U16(&data[entry + 4]), U16(&data[entry + 6])};
+    if (type == 2) decoded.hotspot = Point{GetU16(&data[entry + 4]), GetU16(&data[entry + 6])};
     images.push_back(std::move(decoded));
   }
   if (images.empty()) InvalidIcon();
