@@ -6,6 +6,7 @@
 #include "colour/bitmap_rows.h"
 #include "colour/reduction.h"
 #include "platform/bitmap.h"
+#include "platform/bmp_format.h"
 #include "platform/exceptions.h"
 #include "platform/little_endian.h"
 #include "platform/stream.h"
@@ -29,27 +30,10 @@ int HeaderSize(int bitCount) { return kInfoHeaderSize + (bitCount <= 8 ? 4 << bi
 
 // Fills the file and info headers at the start of block (zero-filled).
 void FillHeaders(uint8_t* block, Bitmap& bitmap, int bitCount) {
-  const int width = bitmap.GetWidth();
-  const int height = bitmap.GetHeight();
-  const uint32_t imageSize = static_cast<uint32_t>(ScanLineBytes(width, bitCount, 32)) * static_cast<uint32_t>(height);
-  const uint32_t pixelOffset = kFileHeaderSize + HeaderSize(bitCount);
   // Only storage that is already device-independent has resolution fields.
   const bool dib = bitmap.HandleType() == bmDIB;
-
-  block[0] = 'B';
-  block[1] = 'M';
-  PutU32(block + 2, pixelOffset + imageSize);
-  PutU32(block + 10, pixelOffset);
-  uint8_t* info = block + kFileHeaderSize;
-  PutU32(info + 0, kInfoHeaderSize);
-  PutU32(info + 4, static_cast<uint32_t>(width));
-  PutU32(info + 8, static_cast<uint32_t>(height));
-  PutU16(info + 12, 1);
-  PutU16(info + 14, static_cast<uint32_t>(bitCount));
-  PutU32(info + 20, imageSize);
-  PutU32(info + 24, dib ? static_cast<uint32_t>(bitmap.XPelsPerMeter()) : 0);
-  PutU32(info + 28, dib ? static_cast<uint32_t>(bitmap.YPelsPerMeter()) : 0);
-  PutU32(info + 32, bitCount == 1 || bitCount == 4 ? uint32_t(1) << bitCount : 0);
+  FillBmpHeaders(block, bitmap.GetWidth(), bitmap.GetHeight(), bitCount, dib ? bitmap.XPelsPerMeter() : 0,
+                 dib ? bitmap.YPelsPerMeter() : 0);
 }
 
 std::unique_ptr<MemoryStream> StreamOf(const uint8_t* header, size_t headerBytes, const uint8_t* pixels,

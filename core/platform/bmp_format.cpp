@@ -289,15 +289,12 @@ void WriteBmp(Stream& stream, int width, int height, int bitCount, const std::ve
   stream.WriteBuffer(pixels, static_cast<size_t>(RowBytes64(width, bitCount) * height));
 }
 
-void WriteBmpHeader(Stream& stream, int width, int height, int bitCount, const std::vector<RGBQuad>& table,
-                    int32_t xPelsPerMeter, int32_t yPelsPerMeter) {
+void FillBmpHeaders(uint8_t* block, int width, int height, int bitCount, int32_t xPelsPerMeter,
+                    int32_t yPelsPerMeter) {
   const int entries = bitCount <= 8 ? 1 << bitCount : 0;
-  const uint32_t tableBytes = 4u * entries;
   const uint32_t imageSize = static_cast<uint32_t>(RowBytes64(width, bitCount) * height);
-  const uint32_t offset = kFileHeaderSize + kInfoHeaderSize + tableBytes;
-
-  std::vector<uint8_t> head(offset, 0);
-  uint8_t* p = head.data();
+  const uint32_t offset = kFileHeaderSize + kInfoHeaderSize + 4u * entries;
+  uint8_t* p = block;
   p[0] = 'B';
   p[1] = 'M';
   PutU32(p + 2, offset + imageSize);
@@ -315,7 +312,14 @@ void WriteBmpHeader(Stream& stream, int width, int height, int bitCount, const s
   // Colours used: the full table for 1 and 4 bits, 0 (meaning all) otherwise.
   PutU32(p + 32, bitCount < 8 ? static_cast<uint32_t>(entries) : 0);
   PutU32(p + 36, 0);
-  p += kInfoHeaderSize;
+}
+
+void WriteBmpHeader(Stream& stream, int width, int height, int bitCount, const std::vector<RGBQuad>& table,
+                    int32_t xPelsPerMeter, int32_t yPelsPerMeter) {
+  const int entries = bitCount <= 8 ? 1 << bitCount : 0;
+  std::vector<uint8_t> head(kFileHeaderSize + kInfoHeaderSize + 4u * entries, 0);
+  FillBmpHeaders(head.data(), width, height, bitCount, xPelsPerMeter, yPelsPerMeter);
+  uint8_t* p = head.data() + kFileHeaderSize + kInfoHeaderSize;
   for (int k = 0; k < entries && k < static_cast<int>(table.size()); ++k) {
     p[4 * k] = table[k].rgbBlue;
     p[4 * k + 1] = table[k].rgbGreen;

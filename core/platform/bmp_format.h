@@ -48,6 +48,11 @@ DibImage ReadBmp(Stream& stream);
 // pixels are height bottom-up rows of DibRowBytes(width, bitCount).
 void WriteBmp(Stream& stream, int width, int height, int bitCount, const std::vector<RGBQuad>& table,
               const uint8_t* pixels, int32_t xPelsPerMeter, int32_t yPelsPerMeter);
+// Fills the file header and the 40-byte info header WriteBmp writes into the
+// first 54 bytes of block, which must be zero-filled; the colour table, if
+// any, follows them.
+void FillBmpHeaders(uint8_t* block, int width, int height, int bitCount, int32_t xPelsPerMeter,
+                    int32_t yPelsPerMeter);
 // The headers and colour table WriteBmp writes before the rows, for
 // writers that produce the rows themselves.
 void WriteBmpHeader(Stream& stream, int width, int height, int bitCount, const std::vector<RGBQuad>& table,
