@@ -190,7 +190,7 @@ int main() {
     auto ours = [&](const lorvane::ProgressProc& progress) {
       stream.SetPosition(0);
       lorvane::DecodeRaster(stream, image.width, image.height, 8, image.interlaced, progress, damaged,
-                            pixels.data(), 8, true);
+                            pixels.data(), true);
     };
     GifFileType* slurped = nullptr;
     auto theirs = [&](bool keep) {

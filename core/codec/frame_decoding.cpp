@@ -22,6 +22,17 @@ int ImageBitsFor(int colorBits) {
   RaiseGIFError("Wrong number of colors; must be a power of 2");
 }
 
+// Bits per pixel of a frame's decoded image: room for its colours and for
+// every root its code size allows, since encoders write code sizes above the
+// colour depth too (with a transparent index past the table, say). A
+// 2-colour frame at the smallest code size stays 1-bit: its roots 2 and 3
+// would lie outside its table anyway.
+int ImageBitsFor(const GIFItem& item) {
+  const int bits = ImageBitsFor(item.BitsPerPixel);
+  const int codeSize = item.ImageData ? RasterCodeSize(*item.ImageData) : 0;
+  return codeSize > 2 ? std::max(bits, ImageBitsFor(std::min(codeSize, 8))) : bits;
+}
+
 // The colour table of the decoded image: 2^bits entries; entries the
 // frame's table does not fill read as mid gray; a table of count 0 gives all
 // black.
@@ -46,7 +57,7 @@ void CheckDecodableSize(int32_t width, int32_t height) {
 
 void GIFFrame::DecodeToBitmapStream(MemoryStream& stream) {
   stream.Clear();
-  const int bits = ImageBitsFor(item_->BitsPerPixel);
+  const int bits = ImageBitsFor(*item_);
   const int32_t width = item_->Size.cx;
   const int32_t height = item_->Size.cy;
   CheckDecodableSize(width, height);
@@ -77,7 +88,7 @@ void GIFFrame::DecodeToBitmapStream(MemoryStream& stream) {
   try {
     item_->ImageData->SetPosition(0);
     DecodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damaged,
-                 stream.Memory() + offset, item_->BitsPerPixel, AcceptDamagedData);
+                 stream.Memory() + offset, AcceptDamagedData);
   } catch (...) {
     stream.SetSize(offset);
     throw;
@@ -95,7 +106,7 @@ lorvane::Bitmap* GIFFrame::DecodedBitmap() {
   if (!item_->HasImageData()) return bitmap_.get();
   // The same picture DecodeToBitmapStream describes, decoded straight into
   // the bitmap's rows instead of going through a BMP image.
-  const int bits = ImageBitsFor(item_->BitsPerPixel);
+  const int bits = ImageBitsFor(*item_);
   const int32_t width = item_->Size.cx;
   const int32_t height = item_->Size.cy;
   CheckDecodableSize(width, height);
@@ -108,7 +119,7 @@ lorvane::Bitmap* GIFFrame::DecodedBitmap() {
   bool damaged = false;
   item_->ImageData->SetPosition(0);
   DecodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damaged, pixels,
-               item_->BitsPerPixel, AcceptDamagedData);
+               AcceptDamagedData);
   damaged_ = damaged_ || damaged;
   // A raster of no pixels leaves the bitmap empty.
   if (!pixels) return bitmap_.get();

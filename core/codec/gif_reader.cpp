@@ -53,6 +53,20 @@ class ByteCursor {
   size_t pos_ = 0;
 };
 
+// Optimisers give frames a transparent index just past their table, for
+// the pixels that do not change (with a code size that has room for it).
+// The frame's table grows to the next power of two that holds the index, so
+// that the index has a colour of its own and stays transparent when saved;
+// the new entries take the mid gray that decoded images show past a table.
+void ExtendTable(GIFItem& item, int index) {
+  GIFColors& table = item.ColorTable;
+  int count = table.Count;
+  while (count <= index) count *= 2;
+  for (int i = table.Count; i < count; ++i) table.Entries[static_cast<size_t>(i)] = GIFColorEntry{128, 128, 128};
+  table.Count = count;
+  item.BitsPerPixel = std::max(item.BitsPerPixel, BitsForColorCount(count));
+}
+
 // Reads count entries of (red, green, blue) into the table; entries the data
 // does not hold stay 0.
 void ReadColorTable(ByteCursor& in, GIFColors& table, int count, bool strict) {
@@ -258,6 +272,7 @@ void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
         uint8_t flags = block[1];
         if (flags & 0x01) {
           int index = block[4];
+          if (index >= item.ColorTable.Count && item.ColorTable.Count > 0) ExtendTable(item, index);
           if (index < item.ColorTable.Count) {
             MakeEntryUnique(item.ColorTable, index);
             frame.transparentColor_ = EntryColor(item.ColorTable.Entries[static_cast<size_t>(index)]);

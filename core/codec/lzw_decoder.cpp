@@ -9,14 +9,14 @@
 // pixels. Invariant: an entry below the next free code with a length (len >
 // 0) walks to exactly len pixels starting with first, equal to the window at
 // pos when pos is set, and this holds until the next clear code. It holds for
-// roots and for the never-written entries between the pixel mask and the
-// clear code ("0 0"), which never change; and an entry defined from a trusted
-// previous code gets a length, since entries below the next free code are not
-// rewritten before the next clear code. Everything else has no length and is
-// decoded by SlowStep, the plain algorithm with its chain-length check: codes
-// beyond the next free code, stale entries from an earlier generation (a
-// clear code does not empty the tables), chains that may loop, clear and end
-// codes, and everything after a damaged code size.
+// the roots (every code below the clear code), which never change; and an
+// entry defined from a trusted previous code gets a length, since entries
+// below the next free code are not rewritten before the next clear code.
+// Everything else has no length and is decoded by SlowStep, the plain
+// algorithm with its chain-length check: codes beyond the next free code,
+// stale entries from an earlier generation (a clear code does not empty the
+// tables), chains that may loop, clear and end codes, the first code after a
+// clear code, and everything after a damaged code size.
 //
 // Pixels are decoded in the order they arrive into a contiguous 8-bit window
 // (normally big enough for the whole frame) and handed to the row cursor,
@@ -71,10 +71,8 @@ constexpr uint32_t kStackSize = 4097;
 // Short copies move 16-byte chunks and may run this far past a string's end.
 constexpr uint32_t kCopySlack = 32;
 // Window layout: one byte per root value (so that a root is copied like any
-// string), a run of zeros (the string "0 0" of never-written entries), then
-// the decoded pixels.
-constexpr uint32_t kZerosOffset = kTableSize;
-constexpr uint32_t kPixelsOffset = kZerosOffset + 64;
+// string), then the decoded pixels.
+constexpr uint32_t kPixelsOffset = kTableSize;
 // Window used when nothing can be stored (no columns).
 constexpr size_t kDiscardWindow = 64 * 1024;
 
@@ -124,8 +122,7 @@ struct Block {
 class RasterDecoder {
  public:
   RasterDecoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                const ProgressProc& progress, uint8_t* pixels, int colorBits, bool tolerant,
-                size_t windowPixels)
+                const ProgressProc& progress, uint8_t* pixels, bool tolerant, size_t windowPixels)
       : raster_(raster),
         width_(width),
         height_(height),
@@ -135,8 +132,6 @@ class RasterDecoder {
         pixels_(pixels),
         tolerant_(tolerant),
         windowPixels_(std::clamp<size_t>(windowPixels, 1, size_t(1) << 30)) {
-    const int c = std::clamp(colorBits, 0, 12);
-    mask_ = (1u << c) - 1;
     stride_ = (static_cast<size_t>(bits_) * static_cast<size_t>(std::max(width_, 0)) + 31) / 32 * 4;
     if (height_ <= 0)
       total_ = 0;
@@ -211,7 +206,6 @@ class RasterDecoder {
     clear_ = 1u << cs;
     end_ = clear_ + 1;
     firstFree_ = clear_ + 2;
-    firstTable_ = std::max(firstFree_, mask_ + 1);
     codeWidth_ = cs + 1;
     maxCode_ = 1u << codeWidth_;
     codeMask_ = maxCode_ - 1;
@@ -221,14 +215,10 @@ class RasterDecoder {
     prefix_.reset(new uint16_t[kTableSize]());
     suffix_.reset(new uint8_t[kTableSize]());
     for (uint32_t k = 0; k < kTableSize; ++k) {
-      if (k == clear_ || k == end_)
-        table_[k] = {kNoPos, 0, 0, 0};  // must leave the fast loop even below the pixel mask
-      else if (k <= mask_)
+      if (k < clear_)
         table_[k] = {k, 1, static_cast<uint8_t>(k), 0};
-      else if (k < clear_)
-        table_[k] = {kZerosOffset, 2, 0, 0};  // never written: prefix 0, suffix 0
       else
-        table_[k] = {kNoPos, 0, 0, 0};
+        table_[k] = {kNoPos, 0, 0, 0};  // clear and end codes leave the fast loop too
     }
 
     const size_t window = total_ == std::numeric_limits<uint64_t>::max()
@@ -279,7 +269,7 @@ class RasterDecoder {
     for (;;) {
       if (exhausted_ || code_ == end_ || Decoded() >= total_) return;
       if (out_ >= flushLimit_) Flush();
-      if (!damaged_ && nextFree_ > mask_ && FastRun<kProgress>()) continue;
+      if (!damaged_ && havePrev_ && FastRun<kProgress>()) continue;
       if (!SlowStep()) return;
       ReadCode();
       if (exhausted_) return;
@@ -302,7 +292,7 @@ class RasterDecoder {
     uint8_t* const win = window_.get();
     const uint8_t* const data = data_.data();
     const uint64_t bitLimit = bitLimit_;
-    const uint32_t pixelMask = mask_;
+    const uint32_t firstFree = firstFree_;
     uint64_t bitPos = bitPos_;
     uint32_t codeWidth = codeWidth_, codeMask = codeMask_, maxCode = maxCode_, nextFree = nextFree_;
     uint32_t code = code_, prev = prev_, prevPos = prevPos_, out = out_;
@@ -331,7 +321,7 @@ class RasterDecoder {
         return;
       }
       uint8_t* p = dst + e.len - 1;
-      for (uint32_t j = k; j > pixelMask; j = prefix[j]) *p-- = suffix[j];
+      for (uint32_t j = k; j >= firstFree; j = prefix[j]) *p-- = suffix[j];
       *p = e.first;
       table[k].pos = out;
     };
@@ -402,22 +392,24 @@ class RasterDecoder {
   // chain-length check, then the table update. Returns false when decoding
   // stops here.
   bool SlowStep() {
-    uint8_t* const win = window_.get();
     if (code_ == clear_) {
-      codeWidth_ = cs_ + 1;
-      maxCode_ = 1u << codeWidth_;
-      codeMask_ = maxCode_ - 1;
-      nextFree_ = firstFree_;
-      ReadCode();
-      if (exhausted_ || code_ == end_) return false;
-      prev_ = code_;
-      firstPixel_ = static_cast<uint8_t>(code_ & mask_);
-      win[out_] = firstPixel_;
-      prevPos_ = code_ <= mask_ ? out_ : kNoPos;
-      out_ += 1;
-      return true;
+      // The code after a clear code is read here; more clear codes only
+      // clear again.
+      do {
+        codeWidth_ = cs_ + 1;
+        maxCode_ = 1u << codeWidth_;
+        codeMask_ = maxCode_ - 1;
+        nextFree_ = firstFree_;
+        havePrev_ = false;
+        ReadCode();
+        if (exhausted_ || code_ == end_) return false;
+      } while (code_ == clear_);
+      return StartString();
     }
+    // After a damaged code size only the code after a clear code is taken.
+    if (!havePrev_) return !damaged_ && StartString();
 
+    uint8_t* const win = window_.get();
     uint8_t stack[kStackSize];
     uint32_t count = 0;
     const uint32_t incoming = code_;
@@ -427,7 +419,7 @@ class RasterDecoder {
       stack[count++] = firstPixel_;
       current = prev_;
     }
-    while (current > mask_) {
+    while (current >= firstFree_) {
       if (count > 4096) {
         if (!tolerant_) throw EInvalidGraphicOperation("GIF encoded data is corrupt");
         damaged_ = true;
@@ -437,22 +429,19 @@ class RasterDecoder {
       current = prefix_[current];
     }
     if (damaged_) return false;
-    const uint8_t first = static_cast<uint8_t>(current & mask_);
+    const uint8_t first = static_cast<uint8_t>(current);
     stack[count++] = first;
     uint8_t* dst = win + out_;
     for (uint32_t i = 0; i < count; ++i) dst[i] = stack[count - 1 - i];
 
     // The output is the incoming code's string unless it came from beyond
-    // the table: then only when it is the code just defined, as exactly
-    // this, and not a root (which stays a single pixel).
-    const bool isString = !beyond || (incoming == nextFree_ && nextFree_ < kTableSize &&
-                                      firstPixel_ == first && incoming > mask_);
+    // the table: then only when it is the code just defined, as exactly this.
+    const bool isString =
+        !beyond || (incoming == nextFree_ && nextFree_ < kTableSize && firstPixel_ == first);
     if (nextFree_ < kTableSize) {  // else the table is full
-      if (nextFree_ > mask_) {
-        const Entry p = table_[prev_];
-        const bool known = prev_ < nextFree_ && p.len != 0;
-        table_[nextFree_] = {prevPos_, static_cast<uint16_t>(known ? p.len + 1 : 0), p.first, 0};
-      }  // else a root, which keeps its single pixel
+      const Entry p = table_[prev_];
+      const bool known = prev_ < nextFree_ && p.len != 0;
+      table_[nextFree_] = {prevPos_, static_cast<uint16_t>(known ? p.len + 1 : 0), p.first, 0};
       prefix_[nextFree_] = static_cast<uint16_t>(prev_);
       suffix_[nextFree_] = first;
       if (++nextFree_ == maxCode_ && codeWidth_ < 12) {
@@ -468,13 +457,31 @@ class RasterDecoder {
     return true;
   }
 
+  // A code with no previous string to extend (the first of the stream or
+  // after a clear code): a root is its own pixel and defines nothing; a
+  // table code has nothing to stand for.
+  bool StartString() {
+    if (code_ >= clear_) {
+      if (!tolerant_) throw EInvalidGraphicOperation("GIF encoded data is corrupt");
+      damaged_ = true;
+      return false;
+    }
+    prev_ = code_;
+    firstPixel_ = static_cast<uint8_t>(code_);
+    window_[out_] = firstPixel_;
+    prevPos_ = out_;
+    out_ += 1;
+    havePrev_ = true;
+    return true;
+  }
+
   // Hands the window's pixels to the rows and starts it afresh; strings
   // remembered in it are forgotten.
   void Flush() {
     Emit(window_.get() + kPixelsOffset, out_ - kPixelsOffset);
     base_ += out_ - kPixelsOffset;
     out_ = kPixelsOffset;
-    for (uint32_t k = firstTable_; k < kTableSize; ++k) table_[k].pos = kNoPos;
+    for (uint32_t k = firstFree_; k < kTableSize; ++k) table_[k].pos = kNoPos;
     prevPos_ = kNoPos;
   }
 
@@ -521,24 +528,26 @@ class RasterDecoder {
       std::memcpy(row + x, p, k);
       return;
     }
+    // Values too wide for the depth keep their low bits.
     size_t i = 0;
     if (bits_ == 4) {
       if (x & 1) {
-        row[x >> 1] |= p[i++];
+        row[x >> 1] |= p[i++] & 15;
         ++x;
       }
-      for (; i + 2 <= k; i += 2, x += 2) row[x >> 1] = static_cast<uint8_t>(p[i] << 4 | p[i + 1]);
+      for (; i + 2 <= k; i += 2, x += 2) row[x >> 1] = static_cast<uint8_t>(p[i] << 4 | (p[i + 1] & 15));
       if (i < k) row[x >> 1] = static_cast<uint8_t>(p[i] << 4);
       return;
     }
-    for (; i < k && (x & 7); ++i, ++x) row[x >> 3] |= static_cast<uint8_t>(p[i] << (7 - (x & 7)));
+    for (; i < k && (x & 7); ++i, ++x) row[x >> 3] |= static_cast<uint8_t>((p[i] & 1) << (7 - (x & 7)));
     for (; i + 8 <= k; i += 8, x += 8) {
-      row[x >> 3] = static_cast<uint8_t>(p[i] << 7 | p[i + 1] << 6 | p[i + 2] << 5 | p[i + 3] << 4 |
-                                         p[i + 4] << 3 | p[i + 5] << 2 | p[i + 6] << 1 | p[i + 7]);
+      row[x >> 3] = static_cast<uint8_t>((p[i] & 1) << 7 | (p[i + 1] & 1) << 6 | (p[i + 2] & 1) << 5 |
+                                         (p[i + 3] & 1) << 4 | (p[i + 4] & 1) << 3 | (p[i + 5] & 1) << 2 |
+                                         (p[i + 6] & 1) << 1 | (p[i + 7] & 1));
     }
     if (i < k) {
       row[x >> 3] = static_cast<uint8_t>(p[i++] << 7);
-      for (++x; i < k; ++i, ++x) row[x >> 3] |= static_cast<uint8_t>(p[i] << (7 - (x & 7)));
+      for (++x; i < k; ++i, ++x) row[x >> 3] |= static_cast<uint8_t>((p[i] & 1) << (7 - (x & 7)));
     }
   }
 
@@ -553,7 +562,6 @@ class RasterDecoder {
   const bool tolerant_;
   const size_t windowPixels_;
   const std::string emptyMessage_;
-  uint32_t mask_ = 0;  // pixel mask M: codes up to it are roots
   size_t stride_ = 0;
   uint64_t total_ = 0;  // pixels of the frame
 
@@ -571,10 +579,11 @@ class RasterDecoder {
 
   // LZW state.
   int cs_ = 2;
-  uint32_t clear_ = 4, end_ = 5, firstFree_ = 6, firstTable_ = 6;
+  uint32_t clear_ = 4, end_ = 5, firstFree_ = 6;
   uint32_t codeWidth_ = 3, codeMask_ = 7, maxCode_ = 8, nextFree_ = 6;
   uint32_t code_ = 0;
   uint32_t prev_ = 0;
+  bool havePrev_ = false;  // prev_ holds a code whose string a new entry extends
   uint8_t firstPixel_ = 0;
   uint32_t prevPos_ = kNoPos;  // where the window holds prev_'s string, if it does
   bool damaged_ = false;
@@ -593,34 +602,35 @@ class RasterDecoder {
 };
 
 void Decode(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-            const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits, bool tolerant,
-            size_t windowPixels) {
+            const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant, size_t windowPixels) {
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     throw std::invalid_argument("DecodeRaster: bits per pixel must be 1, 4 or 8");
   damaged = false;
-  RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, colorBits,
-                        tolerant, windowPixels);
+  RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, tolerant,
+                        windowPixels);
   decoder.Run(damaged);
 }
 
 }  // namespace
 
 void DecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                  const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits,
-                  bool tolerant) {
+                  const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant) {
   // A window of this many pixels covers frames up to 8192 x 8192 in one go;
   // larger ones are decoded window by window.
-  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, colorBits, tolerant,
-         size_t(64) << 20);
+  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, size_t(64) << 20);
+}
+
+int RasterCodeSize(const MemoryStream& raster) {
+  if (raster.Length() == 0) return 0;
+  return std::clamp<int>(raster.Memory()[0], 2, 9);
 }
 
 namespace lzw_internal {
 
 void DecodeRasterWithWindow(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                            const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits,
-                            bool tolerant, size_t windowPixels) {
-  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, colorBits, tolerant,
-         windowPixels);
+                            const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant,
+                            size_t windowPixels) {
+  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, windowPixels);
 }
 
 }  // namespace lzw_internal

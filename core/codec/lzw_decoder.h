@@ -26,9 +26,9 @@ using ProgressProc =
 //   (image row y at offset (height - 1 - y) * stride), zero-filled by the
 //   caller. bitsPerPixel is 1, 4 or 8; 4-bit pixels put the left pixel in
 //   the high nibble, 1-bit pixels the leftmost in bit 7 (any other value
-//   raises std::invalid_argument before anything else happens).
-// colorBits: the frame's colour bits c (1..8); codes up to 2^c - 1 are single
-//   pixels, every higher code is a table code.
+//   raises std::invalid_argument before anything else happens). A pixel
+//   value that does not fit keeps its low bits; callers choose a depth with
+//   room for every value the code size allows (see RasterCodeSize).
 // damaged: set false at the start, true when corrupt data was accepted
 //   (tolerant mode only).
 // tolerant: accept damaged data instead of raising.
@@ -46,20 +46,32 @@ using ProgressProc =
 // "GIF code size not in range 2 to 9" and "GIF encoded data is corrupt"
 // (strict). Pixels already written stay in the buffer on every way out.
 //
+// Every code below the clear code is one pixel of that value, whatever the
+// frame's colour depth (encoders choose the code size freely, above and
+// below it); codes from the first free code on are table codes. The first
+// code of the stream and the first code after a clear code define no entry.
+//
 // Corrupt code streams decode deterministically: a code above the next free
-// code is taken like the next free code; codes between 2^c - 1 and the clear
-// code are table entries never written (two pixels of 0); a clear code does
-// not empty the tables, so stale entries are walked as they stand; tolerant
-// decoding stops at a chain that loops, and after a bad code size at the
-// first code that is not a clear code. After the code that completes the
-// last row one more code is read and nothing after it. The raster is left
-// positioned where its reader stopped (the end of the last sub-block read).
-// A width of 0 or less stores nothing and never completes a row.
+// code is taken like the next free code; a table code where no entry can be
+// defined yet (first code, or first after a clear) is corrupt data; a clear
+// code does not empty the tables, so stale entries are walked as they
+// stand; tolerant decoding stops at corrupt data and at a chain that loops,
+// and after a bad code size at the first code that is not a clear code or
+// the pixel after one. After the code that completes the last row one more
+// code is read and nothing after it. The raster is left positioned where its
+// reader stopped (the end of the last sub-block read). A width of 0 or less
+// stores nothing and never completes a row.
 //
 // Pass an empty progress when nobody listens: reporting after every code
 // costs more than decoding it.
 void DecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                  const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits, bool tolerant);
+                  const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant);
+
+// The minimum code size a raster's first byte states, clamped to the 2..9
+// the decoder works with; 0 for a raster without bytes. Roots run from 0 to
+// 2^size - 1, so a bitmap that holds every decoded value needs at least
+// min(size, 8) bits per pixel.
+int RasterCodeSize(const MemoryStream& raster);
 
 // The row after row in GIF interlaced order (0, 8, 16, ... 4, 12, ... 2, 6,
 // ... 1, 3, ...); pass starts at 0 and is advanced here. Returns a row at or
@@ -72,8 +84,8 @@ namespace lzw_internal {
 // (clamped to 1 .. 2^30), so that tests reach the path of frames larger than
 // the window on small frames. Same results as DecodeRaster.
 void DecodeRasterWithWindow(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                            const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits,
-                            bool tolerant, size_t windowPixels);
+                            const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant,
+                            size_t windowPixels);
 
 }  // namespace lzw_internal
 

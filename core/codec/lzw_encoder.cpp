@@ -98,7 +98,7 @@ inline void Store64(uint8_t* at, uint64_t value) {
 class Encoder {
  public:
   Encoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-          const ProgressProc& progress, const uint8_t* pixels)
+          const ProgressProc& progress, const uint8_t* pixels, int codeSize)
       : raster_(raster),
         width_(width),
         height_(height),
@@ -107,7 +107,7 @@ class Encoder {
         progress_(progress),
         pixels_(pixels),
         stride_((static_cast<size_t>(bitsPerPixel) * static_cast<size_t>(width) + 31) / 32 * 4),
-        initWidth_(bitsPerPixel == 1 ? 3u : static_cast<uint32_t>(bitsPerPixel) + 1),
+        initWidth_(static_cast<uint32_t>(codeSize) + 1),
         clearCode_(1u << (initWidth_ - 1)),
         endCode_(clearCode_ + 1) {}
 
@@ -313,13 +313,33 @@ class Encoder {
   size_t capacity_ = 0;
 };
 
+// Whether every pixel lies below 2^codeSize.
+template <int Bits>
+bool PixelsFit(const uint8_t* pixels, int width, int height, int codeSize) {
+  const size_t stride = (static_cast<size_t>(Bits) * static_cast<size_t>(width) + 31) / 32 * 4;
+  uint32_t all = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) all |= PixelAt<Bits>(row, x);
+  }
+  return all >> codeSize == 0;
+}
+
 }  // namespace
 
 void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                  const ProgressProc& progress, const uint8_t* pixels) {
-  if ((bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) || width < 0 || height < 0)
+                  const ProgressProc& progress, const uint8_t* pixels, int codeSize) {
+  if ((bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) || width < 0 || height < 0 ||
+      (codeSize != 0 && (codeSize < 2 || codeSize > 8)))
     throw EInvalidGraphicOperation("GIF image encoding error");
-  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels).Run();
+  const int natural = bitsPerPixel == 1 ? 2 : bitsPerPixel;
+  if (codeSize == 0) codeSize = natural;
+  if (codeSize < natural) {
+    const bool fit = bitsPerPixel == 8 ? PixelsFit<8>(pixels, width, height, codeSize)
+                                       : PixelsFit<4>(pixels, width, height, codeSize);
+    if (!fit) throw EInvalidGraphicOperation("GIF image encoding error");
+  }
+  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize).Run();
 }
 
 }  // namespace lorvane

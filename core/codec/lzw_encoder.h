@@ -20,6 +20,8 @@ class MemoryStream;
 //   the leftmost in bit 7. Row padding is never read.
 // Code sizes: 1 bit per pixel is written with the minimum code size 2 (codes
 //   from 3 bits), 4 bits with 4 (from 5 bits), 8 bits with 8 (from 9 bits).
+//   codeSize, when not 0, asks for another minimum code size from 2 to 8;
+//   every pixel must then lie below 2^codeSize.
 //   Codes widen up to 12 bits; after code 4094 is assigned the table starts
 //   over behind a clear code. The output is fully determined by the pixels:
 //   the same image always gives the same bytes.
@@ -36,9 +38,10 @@ class MemoryStream;
 // code 0 and the end code.
 //
 // Errors: EInvalidGraphicOperation "GIF image encoding error" for a
-// bitsPerPixel other than 1, 4 or 8 or a negative size (raised before
-// anything is written or reported); the stream's write errors.
+// bitsPerPixel other than 1, 4 or 8, a negative size, a code size outside
+// 2..8 or a pixel that does not fit it (raised before anything is written or
+// reported); the stream's write errors.
 void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                  const ProgressProc& progress, const uint8_t* pixels);
+                  const ProgressProc& progress, const uint8_t* pixels, int codeSize = 0);
 
 }  // namespace lorvane

@@ -117,16 +117,41 @@ std::vector<Case> Cases() {
        .frame = Row(3),
        .indices = {2, 2, 2}},
       {.name = "width grows after entry 7", .raster = growth, .frame = Row(5), .indices = {1, 2, 3, 2, 3}},
-      {.name = "codes between the pixel mask and clear are two zeros",
+      // Encoders choose the code size freely: a 2-colour picture's codes 2
+      // and 3 are pixels, and a 64-colour frame written at code size 2 has
+      // table codes where its colours would be.
+      {.name = "codes below the clear code are pixels whatever the colour depth",
        .raster = CodeStream(2).Add({4, 1, 2, 3, 6, 5}).Raster(),
        .frame = Row(7, 1),
-       .indices = {1, 0, 0, 0, 0, 1, 0}},
-      // The clear code read after a clear is a pixel (4 and 3 = 0) and the
-      // previous code of entry 6, whose string is then "0 0 1".
-      {.name = "code after a clear code is a pixel even when it is a clear code",
+       .indices = {1, 2, 3, 1, 2, U, U}},
+      {.name = "codes from the first free code are strings whatever the colour depth",
+       .raster = CodeStream(2).Add({4, 1, 2, 6, 7, 5}).Raster(),
+       .frame = Row(6, 6),
+       .indices = {1, 2, 1, 2, 2, 1}},
+      {.name = "a code size above the colour depth has roots above the table",
+       .raster = CodeStream(5).Add({32, 16, 3, 16, 34, 33}).Raster(),
+       .frame = Row(5, 4),
+       .indices = {16, 3, 16, 16, 3}},
+      {.name = "a clear code after a clear code clears again",
        .raster = CodeStream(2).Add({4, 4, 1, 6, 5}).Raster(),
        .frame = Row(5),
-       .indices = {0, 1, 0, 0, 1}},
+       .indices = {1, 1, 1, U, U}},
+      // Without a clear code in front, the first code defines no entry:
+      // entry 6 is "1 2".
+      {.name = "a stream may start without a clear code",
+       .raster = CodeStream(2).Add({1, 2, 6, 5}).Raster(),
+       .frame = Row(4),
+       .indices = {1, 2, 1, 2}},
+      {.name = "a table code with no string before it is corrupt",
+       .raster = CodeStream(2).Add({4, 1, 4, 6, 5}).Raster(),
+       .frame = Row(3),
+       .indices = {1, U, U},
+       .damaged = true},
+      {.name = "a table code with no string before it is corrupt, strict",
+       .raster = CodeStream(2).Add({7, 5}).Raster(),
+       .frame = Row(2, 2, false),
+       .indices = {U, U},
+       .error = "EInvalidGraphicOperation: GIF encoded data is corrupt"},
       // Entry 7 from before the clear code still holds "2 3" and is walked
       // as the previous code of a code at the next free code.
       {.name = "stale entries survive a clear",

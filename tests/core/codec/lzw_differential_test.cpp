@@ -1,6 +1,6 @@
 // Random code streams - valid ones from the test's encoder, garbage biased
 // towards the codes that matter (clear, end, the next free code and beyond,
-// codes below the pixel mask), and valid ones with bits flipped - decoded by
+// roots within and past the colour depth), and valid ones with bits flipped - decoded by
 // the fast decoder and by the plain reference. Everything observable must be
 // the same: pixels, damaged flag, error, progress calls, stream position.
 #include <gtest/gtest.h>
@@ -140,8 +140,10 @@ class Generator {
       const int next = s.NextFree();
       const int r = Pick(0, 999);
       int code;
-      if (r < 150)
+      if (r < 100)
         code = Pick(0, std::min(mask, s.Clear() - 1));
+      else if (r < 150)
+        code = Pick(0, s.Clear() - 1);  // roots past the colour depth too
       else if (r < 180)
         code = s.Clear();
       else if (r < 183)
@@ -169,9 +171,9 @@ void Check(const RandomCase& c, uint32_t seed) {
   } else {
     fast = RunDecoder(
         [&c](MemoryStream& raster, int width, int height, int bits, bool interlaced,
-             const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits, bool tolerant) {
+             const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant) {
           lzw_internal::DecodeRasterWithWindow(raster, width, height, bits, interlaced, progress, damaged,
-                                               pixels, colorBits, tolerant, c.window);
+                                               pixels, tolerant, c.window);
         },
         c.raster, c.frame, c.options);
   }

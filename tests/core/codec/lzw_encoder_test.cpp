@@ -353,6 +353,38 @@ TEST(EncodeRaster, RejectsOtherPixelDepths) {
   }
 }
 
+// Any code size the pixels fit: from 8-bit rows at every size from 2 to 8,
+// and from 4-bit rows below and above their own size.
+TEST(EncodeRaster, WritesTheCodeSizeAskedFor) {
+  const int width = 45, height = 31;
+  for (auto [bits, codeSize] : std::vector<std::pair<int, int>>{
+           {8, 2}, {8, 3}, {8, 4}, {8, 5}, {8, 6}, {8, 7}, {8, 8}, {4, 2}, {4, 3}, {4, 5}, {1, 3}}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits at code size " + std::to_string(codeSize));
+    const std::vector<uint8_t> indices = PatchyIndices(width, height, std::min(bits, codeSize), uint32_t(codeSize));
+    const std::vector<uint8_t> dib = PackDib(indices, width, height, bits);
+    MemoryStream stream;
+    EncodeRaster(stream, width, height, bits, false, {}, dib.data(), codeSize);
+    ASSERT_GT(stream.Length(), 0u);
+    EXPECT_EQ(stream.Memory()[0], codeSize);
+    stream.SetPosition(0);
+    std::vector<uint8_t> decoded(Stride(width, 8) * height, 0);
+    bool damaged = true;
+    DecodeRaster(stream, width, height, 8, false, {}, damaged, decoded.data(), false);
+    EXPECT_FALSE(damaged);
+    EXPECT_TRUE(UnpackDib(decoded, width, height, 8) == indices);
+  }
+
+  // A pixel the code size has no root for, and sizes outside 2..8.
+  std::vector<uint8_t> indices(size_t(width) * height, 3);
+  indices.back() = 8;
+  const std::vector<uint8_t> dib = PackDib(indices, width, height, 8);
+  for (int codeSize : {3, 1, 9}) {
+    MemoryStream stream;
+    EXPECT_THROW(EncodeRaster(stream, width, height, 8, false, {}, dib.data(), codeSize), EInvalidGraphicOperation);
+    EXPECT_EQ(stream.Length(), 0u);
+  }
+}
+
 struct Report {
   ProgressStage stage;
   int percent;
@@ -403,7 +435,7 @@ TEST(EncodeRaster, TakesInterlacedRowsInPassOrder) {
   stream.SetPosition(0);
   std::vector<uint8_t> dib(Stride(width, 8) * height, 0);
   bool damaged = false;
-  DecodeRaster(stream, width, height, 8, false, {}, damaged, dib.data(), 8, true);
+  DecodeRaster(stream, width, height, 8, false, {}, damaged, dib.data(), true);
   const std::vector<uint8_t> rows = UnpackDib(dib, width, height, 8);
   std::vector<int> order;
   for (int y = 0; y < height; ++y) order.push_back(rows[size_t(y) * width]);
@@ -473,7 +505,7 @@ TEST(EncodeRaster, DecodesToTheSamePixels) {
     stream.SetPosition(0);
     std::vector<uint8_t> dib(Stride(c.width, c.bits) * size_t(c.height), 0);
     bool damaged = true;
-    DecodeRaster(stream, c.width, c.height, c.bits, c.interlaced, {}, damaged, dib.data(), c.bits, false);
+    DecodeRaster(stream, c.width, c.height, c.bits, c.interlaced, {}, damaged, dib.data(), false);
     EXPECT_FALSE(damaged);
     EXPECT_TRUE(UnpackDib(dib, c.width, c.height, c.bits) == indices);
 

@@ -86,6 +86,7 @@ class RowCursor {
   void Put(int pixel) {
     if (y_ >= height_ || width_ <= 0) return;
     uint8_t* row = pixels_ + size_t(height_ - 1 - y_) * stride_;
+    pixel &= (1 << bits_) - 1;
     if (bits_ == 8) {
       row[x_] = static_cast<uint8_t>(pixel);
     } else if (bits_ == 4) {
@@ -114,9 +115,8 @@ class RowCursor {
 };
 
 void Run(MemoryStream& raster, int width, int height, int bits, bool interlaced, const ProgressProc& progress,
-         bool& damaged, uint8_t* pixels, int colorBits, bool tolerant) {
+         bool& damaged, uint8_t* pixels, bool tolerant) {
   std::vector<uint16_t> prefix(4096, 0), suffix(4096, 0), stack(4097, 0);
-  const int pixelMask = (1 << colorBits) - 1;
 
   uint8_t size = 0;
   raster.ReadBuffer(&size, 1);
@@ -132,25 +132,43 @@ void Run(MemoryStream& raster, int width, int height, int bits, bool interlaced,
   int maxCode = 1 << (cs + 1);
   int nextFree = firstFree;
   bool tableFull = false;
+  bool havePrevious = false;  // false at the start and after a clear code
   int previous = 0, firstPixel = 0;
   RowCursor cursor(width, height, bits, interlaced, pixels);
+
+  // The first code with nothing before it: only a root stands for anything.
+  auto start = [&](int code) {
+    if (code >= clearCode) {
+      if (!tolerant) throw EInvalidGraphicOperation("GIF encoded data is corrupt");
+      damaged = true;
+      return false;
+    }
+    previous = code;
+    firstPixel = code & 255;
+    cursor.Put(firstPixel);
+    havePrevious = true;
+    return true;
+  };
 
   int code = 0;
   bool exhausted = !reader.Read(code);
   while (!exhausted && code != endCode && !cursor.Done()) {
     if (code == clearCode) {
-      reader.SetWidth(cs + 1);
-      maxCode = 1 << (cs + 1);
-      nextFree = firstFree;
-      if (!reader.Read(code)) {
-        exhausted = true;
-        break;
+      while (code == clearCode) {
+        reader.SetWidth(cs + 1);
+        maxCode = 1 << (cs + 1);
+        nextFree = firstFree;
+        tableFull = false;
+        havePrevious = false;
+        if (!reader.Read(code)) {
+          exhausted = true;
+          break;
+        }
       }
-      if (code == endCode) break;
-      previous = code;
-      firstPixel = code & pixelMask;
-      cursor.Put(firstPixel);
-      tableFull = false;
+      if (exhausted || code == endCode) break;
+      if (!start(code)) break;
+    } else if (!havePrevious) {
+      if (damaged || !start(code)) break;
     } else {
       int current = code;
       const int incoming = code;
@@ -159,7 +177,7 @@ void Run(MemoryStream& raster, int width, int height, int bits, bool interlaced,
         stack[count++] = static_cast<uint16_t>(firstPixel);
         current = previous;
       }
-      while (current > pixelMask) {
+      while (current >= firstFree) {
         if (count > 4096) {
           if (!tolerant) throw EInvalidGraphicOperation("GIF encoded data is corrupt");
           damaged = true;
@@ -169,7 +187,7 @@ void Run(MemoryStream& raster, int width, int height, int bits, bool interlaced,
         current = prefix[current];
       }
       if (damaged) break;
-      firstPixel = current & pixelMask;
+      firstPixel = current & 255;
       stack[count++] = static_cast<uint16_t>(firstPixel);
       while (count > 0) cursor.Put(stack[--count]);
       if (!tableFull) {
@@ -202,14 +220,13 @@ void Run(MemoryStream& raster, int width, int height, int bits, bool interlaced,
 }  // namespace
 
 void ReferenceDecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                           const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits,
-                           bool tolerant) {
+                           const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant) {
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     throw std::invalid_argument("bits per pixel must be 1, 4 or 8");
   damaged = false;
   try {
     if (progress) progress(psStarting, 0, "");
-    Run(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, colorBits, tolerant);
+    Run(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant);
   } catch (const std::exception& e) {
     if (progress) progress(psEnding, 0, e.what());
     throw;

@@ -13,7 +13,6 @@ namespace lorvane::lzw_test {
 
 // Same contract as DecodeRaster.
 void ReferenceDecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                           const ProgressProc& progress, bool& damaged, uint8_t* pixels, int colorBits,
-                           bool tolerant);
+                           const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant);
 
 }  // namespace lorvane::lzw_test

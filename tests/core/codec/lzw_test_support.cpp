@@ -22,16 +22,15 @@ CodeStream& CodeStream::AddRaw(int code, int width) {
 
 CodeStream& CodeStream::Add(int code) {
   AddRaw(code, width_);
-  if (afterClear_) {
-    // The code read right after a clear code defines nothing, even when it
-    // is another clear code.
-    afterClear_ = code == End();
-    full_ = false;
-  } else if (code == Clear()) {
+  if (code == Clear()) {
     width_ = codeSize_ + 1;
     nextFree_ = Clear() + 2;
     afterClear_ = true;
+    full_ = false;
   } else if (code == End()) {
+  } else if (afterClear_) {
+    // The first code of the stream or after a clear code defines nothing.
+    afterClear_ = false;
   } else if (!full_) {
     if (++nextFree_ == 1 << width_) {
       if (width_ < 12)
@@ -136,7 +135,7 @@ Outcome RunDecoder(const DecodeFunction& decode, const Bytes& raster, const Fram
   }
   try {
     decode(stream, frame.width, frame.height, frame.bits, frame.interlaced, progress, outcome.damaged,
-           outcome.buffer.data(), frame.colorBits, frame.tolerant);
+           outcome.buffer.data(), frame.tolerant);
   } catch (const EReadError& e) {
     outcome.error = std::string("EReadError: ") + e.what();
   } catch (const EInvalidGraphicOperation& e) {

@@ -17,9 +17,8 @@ using Bytes = std::vector<uint8_t>;
 
 // Codes packed LSB-first at the widths the decoder reads them with: it
 // follows the decoder's table growth (a clear code resets the width, the
-// code read after a clear - whatever it is - defines nothing, every other
-// code defines one entry
-// until the table is full).
+// first code of the stream and the first after a clear define nothing, every
+// other code defines one entry until the table is full).
 class CodeStream {
  public:
   // codeSize: the minimum code size the decoder works with; sizeByte: the
@@ -48,7 +47,7 @@ class CodeStream {
   int sizeByte_;
   int width_;
   int nextFree_;
-  bool afterClear_ = false;
+  bool afterClear_ = true;
   bool full_ = false;
   std::vector<bool> bits_;
 };
@@ -69,13 +68,13 @@ CodeStream EncodeLzw(const std::vector<uint8_t>& pixels, int codeSize, const Enc
                      std::mt19937* rng = nullptr);
 
 using DecodeFunction =
-    std::function<void(MemoryStream&, int, int, int, bool, const ProgressProc&, bool&, uint8_t*, int, bool)>;
+    std::function<void(MemoryStream&, int, int, int, bool, const ProgressProc&, bool&, uint8_t*, bool)>;
 
 struct Frame {
   int width = 1;
   int height = 1;
   int bits = 8;  // bits per output pixel
-  int colorBits = 8;
+  int colorBits = 8;  // the colour depth the test's pictures use
   bool interlaced = false;
   bool tolerant = true;
 };

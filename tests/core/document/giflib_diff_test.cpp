@@ -11,6 +11,7 @@
 #include "model/gif_image.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
+#include "support/code_size_fixtures.h"
 #include "support/gif_fixtures.h"
 #include "support/giflib_util.h"
 
@@ -60,8 +61,11 @@ void ExpectSameAsGiflib(const Bytes& gif, const std::string& what) {
     EXPECT_EQ(frame.InterlaceFlag(), ref.interlaced);
     ASSERT_EQ(OurIndices(frame), ref.indices);
     const GIFColors& table = frame.Item()->ColorTable;
-    ASSERT_EQ(table.Count, static_cast<int>(ref.colors.size()));
-    for (int c = 0; c < table.Count; ++c) {
+    // A transparent index past the table grows the table to hold it.
+    const int refCount = static_cast<int>(ref.colors.size());
+    if (frame.TransparentColor() == clNone || IndexOfColor(table, frame.TransparentColor()) < refCount)
+      ASSERT_EQ(table.Count, refCount);
+    for (int c = 0; c < refCount; ++c) {
       // The reader may nudge the blue of a transparent entry to keep it unique.
       if (frame.TransparentColor() != clNone && EntryColor(table.Entries[c]) == frame.TransparentColor()) continue;
       ASSERT_EQ(table.Entries[c], (GIFColorEntry{ref.colors[c].r, ref.colors[c].g, ref.colors[c].b})) << c;
@@ -154,6 +158,44 @@ TEST(GiflibDifferential, LargeFramesThatResetTheTable) {
     spec.frames.push_back(frame);
   }
   ExpectSameAsGiflib(test::GiflibEncode(spec), "large");
+}
+
+// Optimisers choose the code size freely: below the colour depth when a
+// frame uses only the first colours, above it for a transparent index just
+// past the table.
+TEST(GiflibDifferential, CodeSizesOtherThanTheColourDepth) {
+  for (int k = 2; k <= 7; ++k) ExpectSameAsGiflib(test::NarrowCodeSizeGif(k), "code size " + std::to_string(k));
+  for (int k = 1; k <= 7; ++k) {
+    const std::string what = std::to_string(1 << k) + " colours, transparent index past the table";
+    const Bytes gif = test::TransparentPastTableGif(k);
+    ExpectSameAsGiflib(gif, what);
+
+    GIFImage image;
+    test::LoadGif(image, gif);
+    for (int i = 1; i < image.Count(); ++i) {
+      GIFFrame& frame = *image.Frames(i);
+      EXPECT_EQ(IndexOfColor(frame.Item()->ColorTable, frame.TransparentColor()), 1 << k) << what;
+    }
+    // Saved again, the file holds the same indices, tables and transparency.
+    MemoryStream saved;
+    image.SaveToStream(saved);
+    const Bytes resaved(saved.Memory(), saved.Memory() + saved.Length());
+    ExpectSameAsGiflib(resaved, what + ", saved again");
+    const std::vector<test::GiflibFrame> before = test::GiflibDecode(gif), after = test::GiflibDecode(resaved);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(before[i].indices, after[i].indices) << what << ", frame " << i;
+      for (size_t c = 0; c < before[i].colors.size(); ++c)
+        EXPECT_EQ(EntryColor({before[i].colors[c].r, before[i].colors[c].g, before[i].colors[c].b}),
+                  EntryColor({after[i].colors[c].r, after[i].colors[c].g, after[i].colors[c].b}))
+            << what << ", frame " << i << ", colour " << c;
+    }
+    GIFImage reloaded;
+    test::LoadGif(reloaded, resaved);
+    for (int i = 1; i < reloaded.Count(); ++i)
+      EXPECT_EQ(IndexOfColor(reloaded.Frames(i)->Item()->ColorTable, reloaded.Frames(i)->TransparentColor()), 1 << k)
+          << what << ", saved again";
+  }
 }
 
 // Every prefix of a valid multi-frame file either loads (possibly with

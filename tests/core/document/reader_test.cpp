@@ -157,10 +157,18 @@ TEST(Reader, SeveralGraphicControlsCombine) {
   EXPECT_EQ(frame->TransparentColor(), clNone);
 }
 
-TEST(Reader, TransparentIndexOutsideTheTableIsIgnored) {
+TEST(Reader, TransparentIndexPastTheTableGrowsTheFramesTable) {
   GIFImage image;
   LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(0, 0, 9).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
-  EXPECT_EQ(image.Frames(0)->TransparentColor(), clNone);
+  const GIFFrame& frame = *image.Frames(0);
+  const GIFColors& colors = frame.Item()->ColorTable;
+  EXPECT_EQ(colors.Count, 16);
+  EXPECT_EQ(frame.Item()->BitsPerPixel, 4);
+  EXPECT_EQ(colors.Entries[4], (GIFColorEntry{128, 128, 128}));
+  // Index 9 has a colour no other entry has, and that is the transparent one.
+  EXPECT_EQ(IndexOfColor(colors, frame.TransparentColor()), 9);
+  // The global table keeps its four colours.
+  EXPECT_EQ(image.Data()->ColorTable.Count, 4);
 }
 
 TEST(Reader, TransparentEntryIsMadeUnique) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/code_size_fixtures.h"
 #include "support/gif_builder.h"
 #ifdef LORVANE_HAVE_GIFLIB
 #include "support/giflib_util.h"
@@ -147,6 +148,21 @@ Outcome Compare(const fs::path& gif, const fs::path& work) {
   return o;
 }
 
+// ImageMagick's coalesced frames of a file, as RGBA.
+std::vector<Rgba> ImageMagickFrames(const fs::path& gif, const fs::path& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Shell(std::string(kConvert) + " " + Quote(gif) + " -coalesce -depth 8 +adjoin " + Quote(dir / "im-%03d.pam"));
+  std::vector<Rgba> frames;
+  for (int n = 0;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "im-%03d.pam", n);
+    if (!fs::exists(dir / name)) break;
+    frames.push_back(ReadPam(dir / name));
+  }
+  return frames;
+}
+
 class CoalesceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -272,6 +288,26 @@ TEST_F(CoalesceTest, FullScreenRestorePreviousKeepsThePictureUnderIt) {
 }
 
 #endif  // LORVANE_HAVE_GIFLIB
+
+// Frames encoded at a code size below their colour depth, and at one above
+// it with a transparent index past the table (as optimisers write them):
+// shown as ImageMagick shows them, and shown the same once saved again.
+TEST_F(CoalesceTest, CodeSizesOtherThanTheColourDepth) {
+  for (int k = 2; k <= 7; ++k)
+    ExpectSame(Write("narrow.gif", test::NarrowCodeSizeGif(k)), "code size " + std::to_string(k));
+  for (int k = 1; k <= 7; ++k) {
+    const std::string name = "transparent index " + std::to_string(1 << k);
+    const fs::path gif = Write("past.gif", test::TransparentPastTableGif(k));
+    ExpectSame(gif, name);
+    const fs::path resaved = work_ / "resaved.gif";
+    Shell(Quote(CliPath()) + " resave " + Quote(gif) + " " + Quote(resaved));
+    ExpectSame(resaved, name + ", saved again");
+    const std::vector<Rgba> before = ImageMagickFrames(gif, work_ / "before");
+    const std::vector<Rgba> after = ImageMagickFrames(resaved, work_ / "after");
+    ASSERT_EQ(before.size(), after.size()) << name;
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i].pixels == after[i].pixels) << name << ", frame " << i;
+  }
+}
 
 TEST_F(CoalesceTest, AnimationMadeByImageMagick) {
   const fs::path gif = work_ / "magick.gif";
