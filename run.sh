@@ -6,4 +6,5 @@ source "$LORVANE_ROOT/tools/setup.sh"
 
 lorvane_install_packages
 lorvane_build "$LORVANE_ROOT/build" -DLORVANE_BUILD_TESTS=OFF
-exec "$LORVANE_ROOT/build/cli/lorvane-cli" "$@"
+# Until the editor exists, the program is the command line; alone it shows its help.
+exec "$LORVANE_ROOT/build/cli/lorvane-cli" "${@:-help}"

@@ -1,14 +1,23 @@
 // Open-and-decode, Lorvane against giflib, on the same GIF bytes in one run.
 // Lorvane: LoadFromStream plus DecodeAllFrames (every frame to a bitmap).
 // giflib: DGifSlurp (every frame to indices).
-// The inputs are written by giflib's encoder from generated pictures.
+// The built-in inputs are written by giflib's encoder from generated
+// pictures; GIF files named on the command line are timed after them.
+//
+//   decode_bench [--rounds N] [FILE.gif...]
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,13 +112,56 @@ void GiflibDecode(const Bytes& gif) {
   if (file) DGifCloseFile(file, &error);
 }
 
+// One of the user's files as an input; false, with a message, when it cannot
+// be read or either decoder refuses it (there would be nothing to compare).
+bool LoadFileInput(const std::string& path, std::vector<Input>& inputs) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "decode_bench: %s: cannot open the file\n", path.c_str());
+    return false;
+  }
+  Bytes gif((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  double pixels = 0;
+  try {
+    for (const test::GiflibFrame& frame : test::GiflibDecode(gif)) pixels += double(frame.width) * frame.height;
+    MemoryStream stream;
+    stream.WriteBuffer(gif.data(), gif.size());
+    LorvaneDecode(stream);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "decode_bench: %s: %s\n", path.c_str(), e.what());
+    return false;
+  }
+  inputs.push_back({std::filesystem::path(path).filename().string(), std::move(gif), pixels / 1e6});
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  int rounds = 7;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "usage: decode_bench [--rounds N] [FILE.gif...]\n");
+      return 2;
+    } else {
+      files.push_back(arg);
+    }
+  }
+
   std::vector<Input> inputs = MakeInputs();
-  std::printf("%-22s %10s %10s %10s %10s %8s\n", "input", "ours ms", "giflib ms", "ours MP/s", "gifl MP/s", "ratio");
+  bool allFilesTimed = true;
+  for (const std::string& path : files) allFilesTimed = LoadFileInput(path, inputs) && allFilesTimed;
+
+  int nameWidth = 22;
+  for (const Input& input : inputs) nameWidth = std::max(nameWidth, static_cast<int>(input.name.size()));
+  std::printf("%-*s %10s %10s %10s %10s %8s\n", nameWidth, "input", "ours ms", "giflib ms", "ours MP/s", "gifl MP/s",
+              "ratio");
   double worst = 0;
+  double logSum = 0;
   for (const Input& input : inputs) {
     // Best of several interleaved rounds, so both see the same machine state.
     double ours = 1e9, theirs = 1e9;
@@ -121,9 +173,13 @@ int main(int argc, char** argv) {
     }
     double ratio = ours / theirs;
     worst = std::max(worst, ratio);
-    std::printf("%-22s %10.2f %10.2f %10.0f %10.0f %8.2f\n", input.name.c_str(), ours * 1e3, theirs * 1e3,
-                input.megapixels / ours, input.megapixels / theirs, ratio);
+    logSum += std::log(ratio);
+    std::printf("%-*s %10.2f %10.2f %10.0f %10.0f %8.2f\n", nameWidth, input.name.c_str(), ours * 1e3,
+                theirs * 1e3, input.megapixels / ours, input.megapixels / theirs, ratio);
   }
   std::printf("worst ratio ours/giflib: %.2f\n", worst);
-  return 0;
+  // Every row counts alike, however long its input takes.
+  std::printf("geometric mean ratio ours/giflib over %zu inputs: %.2f\n", inputs.size(),
+              std::exp(logSum / static_cast<double>(inputs.size())));
+  return allFilesTimed ? 0 : 1;
 }

@@ -37,8 +37,10 @@ void PrintUsage(std::FILE* out) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    PrintUsage(stdout);
-    return 0;
+    // Nothing asked for is a usage error like any other: scripts that call
+    // us without their arguments must not see success.
+    PrintUsage(stderr);
+    return 2;
   }
   const std::string command = args[0];
   args.erase(args.begin());

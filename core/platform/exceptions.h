@@ -10,8 +10,15 @@ namespace lorvane {
 
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  std::string Message() const { return what(); }
+  explicit Exception(const std::string& message) : std::runtime_error(message), message_(message) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  std::string Message() const { return message_; }
+  // Puts context in front of the message (the file it is about, say) while
+  // the exception keeps its class on its way up.
+  void PrefixMessage(const std::string& prefix) { message_ = prefix + message_; }
+
+ private:
+  std::string message_;
 };
 
 // Silent cancel: caught only where cancelling is expected, never reported.

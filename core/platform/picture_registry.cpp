@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 
 #include "platform/bitmap.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
+#include "platform/stream.h"
 
 namespace lorvane {
 namespace {
@@ -23,7 +26,25 @@ bool Matches(const std::string& className, const std::string& wanted) {
   return wanted.empty() || wanted == kAllGraphicClasses || className == wanted;
 }
 
+std::vector<uint8_t> ReadHead(const std::string& path) {
+  FileStream file(path, FileMode::OpenRead);
+  std::vector<uint8_t> head(kPictureHeadSize);
+  head.resize(file.Read(head.data(), head.size()));
+  return head;
+}
+
+std::unique_ptr<Graphic> LoadAs(const PictureFormat& format, const std::string& path) {
+  std::unique_ptr<Graphic> graphic = format.factory();
+  graphic->LoadFromFile(path);
+  return graphic;
+}
+
 }  // namespace
+
+bool HeadHas(std::span<const uint8_t> head, size_t offset, std::string_view bytes) {
+  return head.size() >= offset && head.size() - offset >= bytes.size() &&
+         std::memcmp(head.data() + offset, bytes.data(), bytes.size()) == 0;
+}
 
 PictureRegistry& PictureRegistry::Instance() {
   static PictureRegistry registry;
@@ -31,8 +52,10 @@ PictureRegistry& PictureRegistry::Instance() {
 }
 
 void PictureRegistry::RegisterFileFormat(const std::string& extension, const std::string& description,
-                                         const std::string& className, GraphicFactory factory) {
-  PictureFormat format{NormalExtension(extension), description, className, std::move(factory)};
+                                         const std::string& className, GraphicFactory factory,
+                                         PictureSignature signature) {
+  PictureFormat format{NormalExtension(extension), description, className, std::move(factory),
+                       std::move(signature)};
   for (PictureFormat& existing : fileFormats_)
     if (existing.extension == format.extension) {
       existing = std::move(format);
@@ -70,13 +93,60 @@ const ClipboardPictureFormat* PictureRegistry::FindClipboardFormat(const std::st
   return nullptr;
 }
 
+std::vector<const PictureFormat*> PictureRegistry::FindBySignature(std::span<const uint8_t> head) const {
+  std::vector<const PictureFormat*> found;
+  for (const PictureFormat& format : fileFormats_)
+    if (format.signature && format.signature(head)) found.push_back(&format);
+  return found;
+}
+
 std::unique_ptr<Graphic> PictureRegistry::LoadPicture(const std::string& path) const {
-  const std::string extension = NormalExtension(std::filesystem::path(path).extension().string());
-  const PictureFormat* format = FindByExtension(extension);
-  if (!format) throw EInvalidGraphic(Format("Unknown picture file extension (.%s)", extension.c_str()));
-  std::unique_ptr<Graphic> graphic = format->factory();
-  graphic->LoadFromFile(path);
-  return graphic;
+  try {
+    const std::string extension = NormalExtension(std::filesystem::path(path).extension().string());
+    std::exception_ptr firstError;
+    std::vector<std::string> triedClasses;
+    if (const PictureFormat* format = FindByExtension(extension)) {
+      try {
+        return LoadAs(*format, path);
+      } catch (const EAbort&) {
+        throw;
+      } catch (const Exception&) {
+        firstError = std::current_exception();
+        triedClasses.push_back(format->className);
+      }
+    } else {
+      firstError = std::make_exception_ptr(
+          EInvalidGraphic(Format("Unknown picture file extension (.%s)", extension.c_str())));
+    }
+
+    // The extension may not tell the truth (favicons are often PNG files
+    // named .ico); the first bytes get a say. A class is tried once: its
+    // loader already knows every variant it reads.
+    std::vector<uint8_t> head;
+    try {
+      head = ReadHead(path);
+    } catch (const Exception&) {
+      std::rethrow_exception(firstError);
+    }
+    for (const PictureFormat* format : FindBySignature(head)) {
+      if (std::find(triedClasses.begin(), triedClasses.end(), format->className) != triedClasses.end()) continue;
+      triedClasses.push_back(format->className);
+      try {
+        return LoadAs(*format, path);
+      } catch (const EAbort&) {
+        throw;
+      } catch (const Exception&) {
+        // The content only looked like this format; the first error says
+        // more about what the user asked for.
+      }
+    }
+    std::rethrow_exception(firstError);
+  } catch (Exception& error) {
+    // Name the file, unless the message does already; EAbort is never shown.
+    if (!dynamic_cast<EAbort*>(&error) && error.Message().find(path) == std::string::npos)
+      error.PrefixMessage(path + ": ");
+    throw;
+  }
 }
 
 std::unique_ptr<Graphic> PictureRegistry::LoadFromClipboard(Clipboard& clipboard) const {

@@ -23,6 +23,7 @@
 #include "platform/icon.h"
 #include "platform/picture_registry.h"
 #include "platform/stream.h"
+#include "support/gif_fixtures.h"
 #include "support/giflib_util.h"
 
 namespace lorvane {
@@ -208,6 +209,74 @@ TEST_F(ExtraFormatsTest, IconPngEntriesUseThePngLoader) {
   EXPECT_EQ(icon->Width(), 6);
   EXPECT_EQ(icon->Shown().image.At(0, 0), 0xFFFF0000u);
   EXPECT_EQ(icon->Shown().image.At(5, 0) >> 24, 0u);
+}
+
+TEST_F(ExtraFormatsTest, SignaturesTellEveryFormatFromTheOthers) {
+  const std::string svgWithProlog = "\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- drawn by hand -->\n" + std::string(kSvg);
+  const struct {
+    const char* what;
+    ByteVector bytes;
+    const char* className;
+  } rows[] = {
+      {"PNG", Encode(Opaque(), "PNG"), "TPngImage"},
+      {"JPEG", Encode(Opaque(), "JPG"), "TJPEGImage"},
+      {"WebP", Encode(Opaque(), "WEBP"), "TWebPImage"},
+      {"TIFF", Encode(Opaque(), "TIFF"), "TTiffImage"},
+      {"SVG", SvgBytes(), "TSvgImage"},
+      {"SVG after a prolog", ByteVector(svgWithProlog.begin(), svgWithProlog.end()), "TSvgImage"},
+      {"placeable WMF", test::BuildWmf({}), "TMetafile"},
+      {"plain WMF", test::BuildWmf({.placeable = false}), "TMetafile"},
+      {"EMF", test::BuildEmf({}), "TMetafile"},
+      {"GIF", test::SingleFrameGif("89a"), "TGIFImage"},
+      {"icon", test::BuildIconFile(1, {test::SolidIcon(2, 2, 0xFF0000)}), "TIcon"},
+      {"animated cursor", test::Riff("ACON", {test::AniHeaderChunk(1, 1)}), "TAniImage"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_FALSE(row.bytes.empty());
+    const ByteVector head(row.bytes.begin(),
+                          row.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(row.bytes.size(), kPictureHeadSize)));
+    const std::vector<const PictureFormat*> found = PictureRegistry::Instance().FindBySignature(head);
+    ASSERT_FALSE(found.empty());
+    for (const PictureFormat* format : found) EXPECT_EQ(format->className, row.className) << format->extension;
+  }
+  const std::string xml = "<?xml version='1.0'?><html/>";
+  EXPECT_TRUE(PictureRegistry::Instance().FindBySignature(ByteVector(xml.begin(), xml.end())).empty());
+}
+
+TEST_F(ExtraFormatsTest, PicturesNamedForAnotherFormatLoadByTheirContent) {
+  // The common case: a favicon that is really a PNG.
+  GIFImage document;
+  TempFile favicon("favicon.ico", Encode(HalfTransparent(0), "PNG"));
+  ASSERT_TRUE(test::InsertPicture(document, favicon.path()));
+  ASSERT_EQ(document.Count(), 1);
+  EXPECT_EQ(document.Frames(0)->TransparentColor(), clFuchsia);
+  EXPECT_EQ(document.Frames(0)->Bitmap()->Pixel(1, 1), RGB(255, 0, 0));
+
+  const struct {
+    const char* name;
+    ByteVector bytes;
+    int width;
+  } rows[] = {
+      {"photo.png", Encode(Opaque(), "JPG"), 5},
+      {"scan.jpg", Encode(Opaque(), "TIFF"), 5},
+      {"logo.png", SvgBytes(), 20},
+      {"chart.svg", test::BuildEmf({}), 40},
+      {"pointer.cur", Encode(Opaque(), "WEBP"), 5},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Load(row.name, row.bytes)->Width(), row.width);
+  }
+
+  // Nobody takes it: the extension's loader has the last word.
+  TempFile broken("broken.png", {0xFF, 0xD8, 0xFF, 0});
+  try {
+    PictureRegistry::Instance().LoadPicture(broken.path());
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(broken.path() + ": PNG image is not valid", 0), 0u) << e.what();
+  }
 }
 
 TEST_F(ExtraFormatsTest, DocumentWithEveryKindSavesAsGifThatGiflibReads) {
