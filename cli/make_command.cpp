@@ -36,7 +36,7 @@ int Make(const std::vector<std::string>& args) {
       return args[++i];
     };
     if (arg == "--delay")
-      delay = ParseNumber(value(), 0, 65535, "--delay");
+      delay = ParseNumber(value(), 0, kMaxDelayMs, "--delay");
     else if (arg == "--loop")
       loop = ParseNumber(value(), 0, 65535, "--loop");
     else if (arg == "--no-loop")
@@ -65,7 +65,7 @@ int Make(const std::vector<std::string>& args) {
   }
   if (image.Count() == 0) throw UsageError("no picture to make an animation of");
   for (int i = 0; i < image.Count(); ++i)
-    if (delay >= 0) image.Frames(i)->SetDelay(static_cast<uint16_t>(delay));
+    if (delay >= 0) image.Frames(i)->SetDelay(static_cast<uint32_t>(delay));
   image.SetLoopEnabled(loop >= 0);
   if (loop >= 0) image.SetRepeats(static_cast<uint16_t>(loop));
   image.SaveToFile(out);

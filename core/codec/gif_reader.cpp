@@ -280,8 +280,7 @@ void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
         } else {
           frame.transparentColor_ = clNone;
         }
-        uint32_t delay = 10u * GetU16(&block[2]);
-        frame.delay_ = static_cast<uint16_t>(std::max<uint32_t>(frame.delay_, delay));
+        frame.delay_ = std::max<uint32_t>(frame.delay_, 10u * GetU16(&block[2]));
         frame.disposal_ = static_cast<uint8_t>((flags >> 2) & 7);
       }
     }

@@ -55,7 +55,8 @@ void GIFFrame::SetTransparentColor(Color color) {
   OwnerChanged();
 }
 
-void GIFFrame::SetDelay(uint16_t milliseconds) {
+void GIFFrame::SetDelay(uint32_t milliseconds) {
+  milliseconds = std::min(milliseconds, kMaxDelayMs);
   if (milliseconds == delay_) return;
   delay_ = milliseconds;
   OwnerVersionAtLeast89a(milliseconds != 0);
@@ -112,7 +113,7 @@ void GIFFrame::SyncExtensions() {
   }
   if (control) {
     std::array<uint8_t, 13>& block = control->FixedBlock;
-    uint16_t hundredths = static_cast<uint16_t>(delay_ / 10);
+    const uint16_t hundredths = static_cast<uint16_t>(std::min(delay_, kMaxDelayMs) / 10);
     block[2] = static_cast<uint8_t>(hundredths);
     block[3] = static_cast<uint8_t>(hundredths >> 8);
     int32_t index = IndexOfColor(item_->ColorTable, transparentColor_);

@@ -64,9 +64,11 @@ class GIFFrame : public Persistent {
   // clNone when the frame has no transparency.
   Color TransparentColor() const { return transparentColor_; }
   void SetTransparentColor(Color color);
-  // Milliseconds; files hold hundredths of a second.
-  uint16_t Delay() const { return delay_; }
-  void SetDelay(uint16_t milliseconds);
+  // Milliseconds, 0 to kMaxDelayMs; files hold hundredths of a second, so
+  // a file's delay field survives opening and saving unchanged.
+  uint32_t Delay() const { return delay_; }
+  // Values above kMaxDelayMs are held as kMaxDelayMs.
+  void SetDelay(uint32_t milliseconds);
   uint8_t Disposal() const { return disposal_; }
   void SetDisposal(uint8_t disposal);
 
@@ -127,7 +129,7 @@ class GIFFrame : public Persistent {
   bool grayscale_ = false;
   bool hasLocalColorTable_ = false;
   Color transparentColor_ = clNone;
-  uint16_t delay_ = 0;
+  uint32_t delay_ = 0;
   uint8_t disposal_ = gdUndefined;
 };
 

@@ -71,6 +71,9 @@ uint8_t BitsForColorCount(int32_t count);
 // Raises EInvalidGraphicOperation with the message.
 [[noreturn]] void RaiseGIFError(const std::string& message);
 
+// The longest frame delay a file can hold: 65535 hundredths of a second.
+inline constexpr uint32_t kMaxDelayMs = 655350;
+
 // Damaged raster data is decoded as far as it goes and the frame is marked
 // instead of failing. Always true in this program.
 extern bool AcceptDamagedData;

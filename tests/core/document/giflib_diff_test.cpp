@@ -63,8 +63,9 @@ void ExpectSameAsGiflib(const Bytes& gif, const std::string& what) {
     const GIFColors& table = frame.Item()->ColorTable;
     // A transparent index past the table grows the table to hold it.
     const int refCount = static_cast<int>(ref.colors.size());
-    if (frame.TransparentColor() == clNone || IndexOfColor(table, frame.TransparentColor()) < refCount)
+    if (frame.TransparentColor() == clNone || IndexOfColor(table, frame.TransparentColor()) < refCount) {
       ASSERT_EQ(table.Count, refCount);
+    }
     for (int c = 0; c < refCount; ++c) {
       // The reader may nudge the blue of a transparent entry to keep it unique.
       if (frame.TransparentColor() != clNone && EntryColor(table.Entries[c]) == frame.TransparentColor()) continue;

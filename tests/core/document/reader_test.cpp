@@ -234,10 +234,26 @@ TEST(Reader, CommentsAfterTheLastImageAreTheDocumentComment) {
   EXPECT_EQ(*image.Frames(0)->LocateComment(false), StringList{"frame note"});
 }
 
-TEST(Reader, DelayKeepsLow16BitsOfTheProduct) {
+// Long delays are real: a last frame held for 655.35 s makes a looping
+// animation look as if it stopped.
+TEST(Reader, EveryDelayFieldSurvivesOpeningAndSaving) {
+  for (int field : {0, 1, 6553, 6554, 10000, 65535}) {
+    SCOPED_TRACE(field);
+    GIFImage image;
+    LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(field).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
+    EXPECT_EQ(image.Frames(0)->Delay(), 10u * field);
+    MemoryStream saved;
+    image.SaveToStream(saved);
+    // The graphic control block follows the 13-byte header and the 12-byte
+    // table of four colours: 21 F9 04 flags delay-low delay-high.
+    const uint8_t* gce = saved.Memory() + 13 + 12;
+    ASSERT_EQ(gce[1], 0xF9);
+    EXPECT_EQ(gce[4] | gce[5] << 8, field);
+  }
   GIFImage image;
-  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(6554).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
-  EXPECT_EQ(image.Frames(0)->Delay(), 4);  // 65540 & 0xFFFF
+  LoadGif(image, test::SingleFrameGif("89a"));
+  image.Frames(0)->SetDelay(1000000);
+  EXPECT_EQ(image.Frames(0)->Delay(), kMaxDelayMs);
 }
 
 TEST(Reader, ErrorKeepsCompleteFramesAndDoesNotNotify) {
