@@ -18,6 +18,7 @@ extern "C" {
 #include "formats/qt_image.h"
 #include "platform/exceptions.h"
 #include "platform/little_endian.h"
+#include "platform/picture_limits.h"
 
 namespace lorvane {
 namespace {
@@ -123,8 +124,7 @@ QByteArray WmfToSvg(std::vector<uint8_t>& data, QSize& size) {
   unsigned int height = 0;
   if (wmf_display_size(api, &width, &height, 96, 96) != wmf_E_None) InvalidWmf("it has no size");
   if (width == 0 || height == 0) InvalidWmf("it has no size");
-  if (width > unsigned(formats::kMaxRenderedSide) || height > unsigned(formats::kMaxRenderedSide))
-    InvalidWmf("it is too large");
+  if (!CurrentPictureLimits().Allows(width, height)) InvalidWmf("it is too large");
   if (placeable) {
     // The whole frame the placeable header names, not only what is drawn;
     // libwmf's device space is in points.
@@ -165,7 +165,7 @@ EmfBounds CheckEmf(std::vector<uint8_t>& data) {
   const int64_t width = int64_t(GetI32(&data[16])) - GetI32(&data[8]) + 1;
   const int64_t height = int64_t(GetI32(&data[20])) - GetI32(&data[12]) + 1;
   if (width <= 0 || height <= 0) InvalidEmf("it has no size");
-  if (width > formats::kMaxRenderedSide || height > formats::kMaxRenderedSide) InvalidEmf("it is too large");
+  if (!CurrentPictureLimits().Allows(width, height)) InvalidEmf("it is too large");
 
   size_t pos = 0;
   uint32_t records = 0;

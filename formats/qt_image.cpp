@@ -4,8 +4,8 @@
 #include <QSvgRenderer>
 
 #include "formats/qt_application.h"
-#include "platform/bmp_format.h"
 #include "platform/exceptions.h"
+#include "platform/picture_limits.h"
 
 namespace lorvane::formats {
 
@@ -22,6 +22,13 @@ ArgbImage ToArgbImage(const QImage& image) {
   return out;
 }
 
+void CheckRenderedSize(QSize size, const char* what) {
+  const PictureLimits& limits = CurrentPictureLimits();
+  if (!limits.Allows(size.width(), size.height()))
+    throw EInvalidGraphic(Format("%s is too large (%d x %d pixels; %s)", what, size.width(), size.height(),
+                                 DescribePictureLimits(limits).c_str()));
+}
+
 ArgbImage RenderSvg(const QByteArray& svg, const char* what, QSize size, QRectF viewBox) {
   EnsureGuiApplication();
   QSvgRenderer renderer(svg);
@@ -29,9 +36,7 @@ ArgbImage RenderSvg(const QByteArray& svg, const char* what, QSize size, QRectF 
   if (viewBox.isValid()) renderer.setViewBox(viewBox);
   if (size.isEmpty()) size = renderer.defaultSize();
   if (size.isEmpty()) throw EInvalidGraphic(Format("%s has no size", what));
-  if (size.width() > kMaxRenderedSide || size.height() > kMaxRenderedSide ||
-      int64_t(size.width()) * size.height() > kMaxBitmapPixels)
-    throw EInvalidGraphic(Format("%s is too large (%d x %d)", what, size.width(), size.height()));
+  CheckRenderedSize(size, what);
 
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) throw EInvalidGraphic(Format("%s is too large (%d x %d)", what, size.width(), size.height()));

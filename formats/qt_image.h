@@ -11,12 +11,12 @@
 
 namespace lorvane::formats {
 
-// Largest side of a rendered picture, in pixels; larger natural sizes are
-// refused as corrupt.
-inline constexpr int kMaxRenderedSide = 16384;
-
 // Any QImage as 0xAARRGGBB pixels (alpha not premultiplied).
 ArgbImage ToArgbImage(const QImage& image);
+
+// Raises EInvalidGraphic "<what> is too large (W x H pixels; at most ...)"
+// when the picture limits do not allow the size.
+void CheckRenderedSize(QSize size, const char* what);
 
 // Renders an SVG document at size onto transparency; an empty size means its
 // natural size. viewBox, when valid, replaces the document's own. Raises

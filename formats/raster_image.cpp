@@ -4,10 +4,12 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
+#include <limits>
 
 #include "formats/qt_image.h"
-#include "platform/bmp_format.h"
 #include "platform/exceptions.h"
+#include "platform/picture_limits.h"
 
 namespace lorvane {
 
@@ -24,9 +26,12 @@ ArgbImage RasterImage::Decode(const std::vector<uint8_t>& data) {
   QImageReader reader(&buffer, QByteArray(qtFormat_.c_str()));
   reader.setAutoTransform(true);  // JPEG and TIFF orientation tags
   const QSize size = reader.size();
-  if (size.isValid() && (size.width() > formats::kMaxRenderedSide || size.height() > formats::kMaxRenderedSide ||
-                         int64_t(size.width()) * size.height() > kMaxBitmapPixels))
-    throw EInvalidGraphic(Format("%s image is too large (%d x %d)", name.c_str(), size.width(), size.height()));
+  const std::string what = name + " image";
+  if (size.isValid()) formats::CheckRenderedSize(size, what.c_str());
+  // Qt has a cap of its own on what a decoded picture may take; ours rule,
+  // at the 4 bytes a pixel Qt may decode to.
+  const int64_t megabytes = CurrentPictureLimits().MaxPixels * 4 / (1024 * 1024) + 1;
+  reader.setAllocationLimit(static_cast<int>(std::min<int64_t>(megabytes, std::numeric_limits<int>::max())));
   QImage image;
   if (!reader.read(&image) || image.isNull())
     throw EInvalidGraphic(

@@ -15,6 +15,7 @@
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/graphic.h"
+#include "platform/picture_limits.h"
 #include "platform/stream.h"
 
 #define FUZZ_CHECK(condition)                                                                  \
@@ -26,6 +27,19 @@
   } while (0)
 
 namespace lorvane::fuzz {
+
+// The fuzzers read with limits of their own, tighter than the product's, so
+// that the largest picture an input may ask for (8192 x 4096, 32 MiB at 8
+// bits) decodes and draws well within their time and memory limits.
+inline const bool kFuzzLimitsSet = [] {
+  PictureLimits limits;
+  limits.MaxWidth = 8192;
+  limits.MaxHeight = 8192;
+  limits.MaxPixels = int64_t(1) << 25;
+  limits.MaxDocumentPixelsPerByte = 64;
+  SetPictureLimits(limits);
+  return true;
+}();
 
 // The bytes in a memory stream positioned at 0.
 inline void Fill(MemoryStream& stream, const uint8_t* data, size_t size) {

@@ -8,6 +8,7 @@
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/little_endian.h"
+#include "platform/picture_limits.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -293,8 +294,10 @@ void AniImage::PaintStrip(Bitmap& dest, Color backColor) {
   if (!iconFrames_.empty()) {
     lorvane::Icon* first = iconFrames_[0]->Icon();
     const int64_t width = int64_t(first->Width()) * stepCount_;
-    if (width > kMaxStripWidth || width * first->Height() > kMaxStripPixels)
-      throw EInvalidGraphic("Bitmap image is not valid");
+    const PictureLimits& limits = CurrentPictureLimits();
+    if (!limits.Allows(width, first->Height()))
+      throw EInvalidGraphic(Format("Bitmap image is too large (%lld x %d pixels; %s)", static_cast<long long>(width),
+                                   first->Height(), DescribePictureLimits(limits).c_str()));
     strip.SetSize(static_cast<int>(width), first->Height());
   }
   strip.GetCanvas().FillRect(Bounds(0, 0, strip.Width(), strip.Height()));

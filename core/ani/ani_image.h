@@ -42,14 +42,6 @@ struct AniHeader {
 inline constexpr uint32_t kAniFlagIcon = 1;
 inline constexpr uint32_t kAniFlagSequence = 2;
 
-// The largest strip PaintStrip makes: no wider than a GIF frame can be, and
-// kMaxStripPixels in all (16 MiB at the 32 bits it is painted in, enough
-// for 64 steps of 256 x 256 or 2047 steps of 32 x 32). Real cursors stay
-// far below; a few bytes of "seq " entries could otherwise ask for a strip
-// of hundreds of millions of pixels, every one of them painted and reduced.
-inline constexpr int64_t kMaxStripWidth = 65535;
-inline constexpr int64_t kMaxStripPixels = int64_t(1) << 22;
-
 // One icon of a cursor.
 class IconFrame : public Persistent {
  public:
@@ -125,9 +117,10 @@ class AniImage : public Graphic {
 
   // Paints every step side by side (step i at i times its icon's width) on
   // backColor, reduces the picture to max(MaxImageColors, 16) colours and
-  // assigns it to dest. The current step is the same afterwards. A strip
-  // wider than kMaxStripWidth or larger than kMaxStripPixels raises
-  // EInvalidGraphic "Bitmap image is not valid".
+  // assigns it to dest. The current step is the same afterwards. A strip the
+  // picture limits do not allow (a few bytes of "seq " entries can ask for
+  // millions of steps) raises EInvalidGraphic "Bitmap image is too large
+  // (...)" before anything is painted.
   void PaintStrip(Bitmap& dest, Color backColor);
 
  private:

@@ -9,6 +9,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/little_endian.h"
+#include "platform/picture_limits.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -49,8 +50,10 @@ std::vector<RGBQuad> ImageColorTable(const GIFColors& colors, int bits) {
 }
 
 void CheckDecodableSize(int32_t width, int32_t height) {
-  if (width < 0 || height < 0 || int64_t(width) * height > kMaxImagePixels)
-    RaiseGIFError(Format("GIF image too large to decode (%d x %d pixels)", width, height));
+  const PictureLimits& limits = CurrentPictureLimits();
+  if (!limits.Allows(width, height))
+    RaiseGIFError(Format("GIF image too large to decode (%d x %d pixels; %s)", width, height,
+                         DescribePictureLimits(limits).c_str()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "model/gif_image.h"
 #include "platform/exceptions.h"
 #include "platform/little_endian.h"
+#include "platform/picture_limits.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -25,6 +26,7 @@ class ByteCursor {
 
   bool AtEnd() const { return pos_ >= size_; }
   size_t Remaining() const { return size_ - pos_; }
+  size_t Size() const { return size_; }
   size_t Position() const { return pos_; }
   void SkipToEnd() { pos_ = size_; }
   const uint8_t* Here() const { return data_ + pos_; }
@@ -88,7 +90,8 @@ class GIFReaderImpl {
   GIFReaderImpl(GIFImage& image, ByteCursor& in)
       : image_(image),
         in_(in),
-        pixelBudget_(std::max<int64_t>(kMaxDocumentPixels, kDocumentPixelsPerByte * int64_t(in.Remaining()))) {}
+        limits_(CurrentPictureLimits()),
+        pixelBudget_(limits_.MaxPixels + limits_.MaxDocumentPixelsPerByte * int64_t(in.Remaining())) {}
 
   void Read();
 
@@ -104,7 +107,8 @@ class GIFReaderImpl {
   ByteCursor& in_;
   // The data ended where an extension label should be.
   bool truncatedRun_ = false;
-  // Pixels of the frames read so far that count against pixelBudget_.
+  const PictureLimits limits_;
+  // Pixels of the frames read so far, and how many the data may claim.
   int64_t documentPixels_ = 0;
   const int64_t pixelBudget_;
 };
@@ -185,10 +189,17 @@ std::unique_ptr<ExtensionList> GIFReaderImpl::ReadExtensionRun(uint8_t& introduc
   return list;
 }
 
+namespace {
+uint64_t entriesExamined = 0;
+}  // namespace
+
+uint64_t gif_reader_internal::EntriesExamined() { return entriesExamined; }
+
 void GIFReaderImpl::MakeEntryUnique(GIFColors& table, int index) {
   GIFColorEntry& entry = table.Entries[static_cast<size_t>(index)];
   // Blue values taken by the other entries of the same red and green.
   std::array<bool, 256> taken{};
+  entriesExamined += static_cast<uint64_t>(table.Count);
   for (int i = 0; i < table.Count; ++i) {
     const GIFColorEntry& other = table.Entries[static_cast<size_t>(i)];
     if (i != index && other.Red == entry.Red && other.Green == entry.Green) taken[other.Blue] = true;
@@ -197,6 +208,7 @@ void GIFReaderImpl::MakeEntryUnique(GIFColors& table, int index) {
   // most 255 other entries some value is free. One look per value, so that a
   // file of many transparent indices into one colour cannot make this slow.
   if (!taken[entry.Blue]) return;
+  entriesExamined += 256;  // at most, for the walk below
   for (int blue = entry.Blue - 1; blue >= 0; --blue)
     if (!taken[static_cast<size_t>(blue)]) {
       entry.Blue = static_cast<uint8_t>(blue);
@@ -255,13 +267,15 @@ void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
     if (height == 0) height = image_.logicalHeight_;
     frame.origin_ = Point{GetU16(descriptor), GetU16(descriptor + 2)};
     item.Size = Extent{width, height};
-    const int64_t area = int64_t(width) * height;
-    if (area <= kMaxImagePixels) {
-      documentPixels_ += area;
-      if (documentPixels_ > pixelBudget_)
-        RaiseGIFError(Format("GIF image too large to decode (more than %lld pixels in all frames)",
-                             static_cast<long long>(pixelBudget_)));
-    }
+    // Refused here rather than when decoded, so that a document that opens
+    // can also be shown and saved.
+    if (!limits_.Allows(width, height))
+      RaiseGIFError(Format("GIF image too large to decode (%d x %d pixels; %s)", width, height,
+                           DescribePictureLimits(limits_).c_str()));
+    documentPixels_ += int64_t(width) * height;
+    if (documentPixels_ > pixelBudget_)
+      RaiseGIFError(Format("GIF image too large to decode (more than %lld pixels in all frames from %lld bytes)",
+                           static_cast<long long>(pixelBudget_), static_cast<long long>(in_.Size())));
     if (!frame.hasLocalColorTable_) item.ColorTable = image_.data_->ColorTable;
 
     frame.delay_ = 0;
@@ -305,11 +319,10 @@ void GIFReaderImpl::Read() {
   // Logical screen descriptor; bytes the data does not hold count as 0.
   uint8_t screen[7];
   in_.Read(screen, 7);
+  // The logical screen is only a size until something of that size is drawn,
+  // which checks it then.
   image_.logicalWidth_ = GetU16(screen);
   image_.logicalHeight_ = GetU16(screen + 2);
-  if (int64_t(image_.logicalWidth_) * image_.logicalHeight_ > kMaxImagePixels)
-    RaiseGIFError(Format("GIF image too large to decode (%d x %d pixels)", image_.logicalWidth_,
-                         image_.logicalHeight_));
   uint8_t packed = screen[4];
   GIFData& data = *image_.data_;
   data.BitsPerPixel = static_cast<uint8_t>((packed & 7) + 1);

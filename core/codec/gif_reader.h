@@ -17,4 +17,12 @@ class GIFReader {
   static void ReadGIF(GIFImage& image, int64_t size, Stream& stream, bool decodeFirstFrame);
 };
 
+namespace gif_reader_internal {
+
+// Colour entries looked at so far (in this process) to keep transparent
+// entries unique: lets tests bound the work a file can cause.
+uint64_t EntriesExamined();
+
+}  // namespace gif_reader_internal
+
 }  // namespace lorvane

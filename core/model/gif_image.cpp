@@ -4,6 +4,7 @@
 
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/picture_limits.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -57,9 +58,24 @@ void GIFImage::SetFrameIndex(int index) {
 }
 
 int GIFImage::AppendFrame(Graphic* graphic) {
+  if (graphic && !graphic->Empty()) {
+    // A picture no frame can hold, or that would be refused once encoded
+    // and decoded again, never enters: the document must stay savable.
+    const PictureLimits& limits = CurrentPictureLimits();
+    const int width = graphic->Width(), height = graphic->Height();
+    if (!limits.Allows(width, height) || width > 65535 || height > 65535)
+      throw EInvalidGraphic(Format("Picture too large for a GIF frame (%d x %d pixels; %s)", width, height,
+                                   DescribePictureLimits(limits).c_str()));
+  }
   frames_.push_back(NewFrame());
+  try {
+    frames_.back()->Assign(graphic);
+  } catch (...) {
+    // No frame is left behind without its picture.
+    frames_.pop_back();
+    throw;
+  }
   frameIndex_ = Count() - 1;
-  frames_.back()->Assign(graphic);
   if (formatVersion_ == gvNone) formatVersion_ = gv87a;
   if (Count() > 1) RaiseVersion(gv89a);
   return frameIndex_;

@@ -35,7 +35,10 @@ class GIFImage : public Graphic {
   // Clamped to -1..Count-1; notifies when it changes.
   void SetFrameIndex(int index);
   // Appends a frame made from the graphic and makes it current; returns its
-  // index. Does not notify.
+  // index. Does not notify. A picture the picture limits do not allow (or
+  // wider or higher than 65535) raises EInvalidGraphic "Picture too large
+  // for a GIF frame (...)"; when the frame cannot take the picture, nothing
+  // is appended.
   virtual int AppendFrame(Graphic* graphic);
   void RemoveFrame(int index);
   void MoveFrame(int curIndex, int newIndex);

@@ -78,20 +78,5 @@ inline constexpr uint32_t kMaxDelayMs = 655350;
 // instead of failing. Always true in this program.
 extern bool AcceptDamagedData;
 
-// The largest frame or logical screen, in pixels, that we decode: 8192 x
-// 4096, room for an 8K picture (7680 x 4320), 128 MiB once drawn at 32 bits.
-// GIF allows 65535 x 65535, which only corrupt or hostile files ask for.
-inline constexpr int64_t kMaxImagePixels = int64_t(1) << 25;
-
-// The most pixels the frames of one document read from data may have
-// together: kMaxDocumentPixels, or kDocumentPixelsPerByte for every byte of
-// the data when that is more (the two meet at 1 MiB). The editor keeps every
-// frame decoded (at most 8 bits per pixel), and a frame of a few bytes may
-// claim a large area whose missing pixels decode as 0; this keeps a small
-// file from asking for more memory and time than it could honestly
-// describe. Frames above kMaxImagePixels are not counted: they are refused
-// when decoded, before anything is allocated.
-inline constexpr int64_t kMaxDocumentPixels = int64_t(1) << 26;
-inline constexpr int64_t kDocumentPixelsPerByte = 64;
 
 }  // namespace lorvane

@@ -6,6 +6,7 @@
 #include "platform/bitmap.h"
 #include "platform/bmp_format.h"
 #include "platform/exceptions.h"
+#include "platform/picture_limits.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -67,8 +68,10 @@ void ArgbPicture::LoadFromStream(Stream& stream) {
   ArgbImage image = Decode(data);
   if (image.Empty() || image.pixels.size() != static_cast<size_t>(image.width) * image.height)
     throw EInvalidGraphic("Picture image is not valid");
-  if (static_cast<int64_t>(image.width) * image.height > kMaxBitmapPixels)
-    throw EInvalidGraphic("Picture image is too large");
+  const PictureLimits& limits = CurrentPictureLimits();
+  if (!limits.Allows(image.width, image.height))
+    throw EInvalidGraphic(Format("Picture image is too large (%d x %d pixels; %s)", image.width, image.height,
+                                 DescribePictureLimits(limits).c_str()));
   hasAlpha_ = image.HasAlpha();
   image_ = std::move(image);
   source_ = std::move(data);

@@ -7,6 +7,7 @@
 #include "platform/bmp_format.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/picture_limits.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -116,7 +117,10 @@ uint32_t ColorToPixel(Color color) {
 
 void CheckSize(int width, int height) {
   if (width < 0 || height < 0) throw EInvalidGraphicOperation("Invalid bitmap size");
-  if (int64_t(width) * height > kMaxBitmapPixels) throw EInvalidGraphicOperation("Bitmap image is too large");
+  const PictureLimits& limits = CurrentPictureLimits();
+  if (!limits.Allows(width, height))
+    throw EInvalidGraphicOperation(Format("Bitmap image is too large (%d x %d pixels; %s)", width, height,
+                                          DescribePictureLimits(limits).c_str()));
 }
 
 }  // namespace

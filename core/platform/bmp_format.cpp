@@ -6,6 +6,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/little_endian.h"
+#include "platform/picture_limits.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -173,7 +174,11 @@ DibImage ReadBmp(Stream& stream) {
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
-  if (width <= 0 || height <= 0 || width * height > kMaxBitmapPixels) Invalid();
+  if (width <= 0 || height <= 0) Invalid();
+  const PictureLimits& limits = CurrentPictureLimits();
+  if (!limits.Allows(width, height))
+    throw EInvalidGraphic(Format("Bitmap image is too large (%lld x %lld pixels; %s)", static_cast<long long>(width),
+                                 static_cast<long long>(height), DescribePictureLimits(limits).c_str()));
 
   switch (compression) {
     case BI_RGB:

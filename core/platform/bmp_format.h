@@ -19,11 +19,6 @@ namespace lorvane {
 
 class Stream;
 
-// Largest image the reader accepts, in pixels; anything larger is refused
-// before memory is allocated for it. At 32 bits per pixel, the form every
-// bitmap takes for drawing, this is 256 MiB.
-inline constexpr int64_t kMaxBitmapPixels = int64_t(1) << 26;
-
 // A decoded BMP image in the in-memory DIB layout.
 struct DibImage {
   int32_t width = 0;   // pixels, at least 1

@@ -10,6 +10,7 @@
 #include "platform/bmp_format.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/picture_limits.h"
 #include "platform/little_endian.h"
 #include "platform/picture_registry.h"
 #include "platform/stream.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr size_t kDirectoryHeaderSize = 6;
 constexpr size_t kDirectoryEntrySize = 16;
-// Icons are at most 256 pixels square; leave room for odd files but refuse
-// sizes only a corrupt header gives.
-constexpr int32_t kMaxIconSide = 4096;
 
 [[noreturn]] void InvalidIcon() { throw EInvalidGraphic("Icon image is not valid"); }
 
@@ -74,7 +72,7 @@ bool DecodeDibEntry(const uint8_t* data, size_t size, IconImage& out) {
   const uint32_t compression = GetU32(data + 16);
   const uint32_t colorsUsed = GetU32(data + 32);
   const int32_t height = doubleHeight / 2;
-  if (width <= 0 || width > kMaxIconSide || height <= 0 || height > kMaxIconSide) return false;
+  if (width <= 0 || height <= 0 || !CurrentPictureLimits().Allows(width, height)) return false;
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
     return false;
   const bool bitFields = compression == 3;

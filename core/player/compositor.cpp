@@ -5,6 +5,8 @@
 #include "model/gif_frame.h"
 #include "model/gif_image.h"
 #include "platform/canvas.h"
+#include "platform/exceptions.h"
+#include "platform/picture_limits.h"
 
 namespace lorvane {
 namespace {
@@ -84,6 +86,12 @@ LockedBitmap* FrameCompositor::ComposeFrame(GIFImage& image, int n, bool transpa
         ++stats_.RectsFilled;
       }
     } else {
+      // The logical screen is checked here, where a picture of its size is
+      // made, not when the file is read.
+      const PictureLimits& limits = CurrentPictureLimits();
+      if (!limits.Allows(image.LogicalWidth(), image.LogicalHeight()))
+        RaiseGIFError(Format("GIF image too large to display (%d x %d pixels; %s)", image.LogicalWidth(),
+                             image.LogicalHeight(), DescribePictureLimits(limits).c_str()));
       b->SetSize(image.LogicalWidth(), image.LogicalHeight());
       canvas.SetBrushColor(ChooseBackground(image, canvas, transparentColor));
       canvas.FillRect(MakeRect(0, 0, b->Width(), b->Height()));

@@ -1,18 +1,26 @@
-// GIF data made to cost far more than its size: frames that claim large
-// areas with next to no data (they count against a pixel budget for the
-// whole document), and transparent indices that make colour entries unique
-// again and again.
+// GIF data made to cost far more than its size, and the picture limits that
+// keep it within bounds: frames that claim large areas with next to no data,
+// frames and screens beyond the limits, limits set by the caller, and
+// transparent indices that make colour entries unique again and again. Real
+// files that compress very well stay readable.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
+#include "codec/gif_reader.h"
+#include "codec/lzw_encoder.h"
 #include "model/gif_frame.h"
 #include "model/gif_image.h"
 #include "model/gif_types.h"
+#include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/picture_limits.h"
+#include "platform/stream.h"
+#include "player/compositor.h"
+#include "player/locked_bitmap.h"
 #include "support/gif_builder.h"
 #include "support/gif_fixtures.h"
+#include "support/scoped_limits.h"
 
 namespace lorvane {
 namespace {
@@ -22,47 +30,182 @@ using test::GifBuilder;
 
 const std::vector<test::Rgb> kPalette2 = {{0, 0, 0}, {255, 255, 255}};
 
-// frames images of 8192 x 4096 (kMaxImagePixels each) holding only a clear
-// code: each decodes to 32 MiB of zeros from a dozen bytes.
-Bytes HugeEmptyFrames(int frames) {
-  static_assert(kMaxImagePixels == 8192 * 4096);
+// Frames of width x height holding only a clear code, on a screen of their
+// size: each decodes to that many zeros from a dozen bytes.
+Bytes EmptyFrames(int frames, int width, int height) {
   GifBuilder gif;
-  gif.Header().Screen(8192, 4096, kPalette2);
-  for (int i = 0; i < frames; ++i) gif.Image(0, 0, 8192, 4096, test::PackCodes(2, {{4, 3}}));
+  gif.Header().Screen(width, height, kPalette2);
+  for (int i = 0; i < frames; ++i) gif.Image(0, 0, width, height, test::PackCodes(2, {{4, 3}}));
   return gif.Trailer().bytes();
 }
 
-constexpr int kFramesInBudget = static_cast<int>(kMaxDocumentPixels / kMaxImagePixels);
-
-TEST(PixelBudget, FramesUpToTheDocumentBudgetAreRead) {
-  GIFImage image;
-  test::LoadGif(image, HugeEmptyFrames(kFramesInBudget), false);
-  EXPECT_EQ(image.Count(), kFramesInBudget);
+std::string ErrorOf(GIFImage& image, const Bytes& bytes, bool decodeFirstFrame = false) {
+  try {
+    test::LoadGif(image, bytes, decodeFirstFrame);
+  } catch (const EInvalidGraphicOperation& e) {
+    return e.what();
+  }
+  return "";
 }
 
-TEST(PixelBudget, TheFrameBeyondTheBudgetFailsTheReadAndTheFramesBeforeItStay) {
+TEST(PictureLimits, TheDefaultsTakeAnyRealPicture) {
+  const PictureLimits limits;
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{16384, 8192}, {8192, 16384}, {65535, 2048}, {1, 65535}})
+    EXPECT_TRUE(limits.Allows(w, h)) << w << " x " << h;
+  EXPECT_FALSE(limits.Allows(16384, 16384));
+  EXPECT_FALSE(limits.Allows(65536, 1));
+  EXPECT_FALSE(limits.Allows(-1, 1));
+}
+
+TEST(PictureLimits, TheLargestFrameTheDefaultsAllowOpensAndDecodes) {
   GIFImage image;
+  test::LoadGif(image, EmptyFrames(1, 16384, 8192));
+  ASSERT_EQ(image.Count(), 1);
+  EXPECT_EQ(image.Frames(0)->Width(), 16384);
+  EXPECT_EQ(image.Frames(0)->Height(), 8192);
+}
+
+TEST(PictureLimits, AFrameBeyondTheLimitsIsRefusedWhenRead) {
+  GifBuilder gif;
+  gif.Header().Screen(4, 4, kPalette2).SimpleImage(0, 0, 4, 4, std::vector<uint8_t>(16, 1));
+  gif.Image(0, 0, 16384, 16385, test::PackCodes(2, {{4, 3}}));
+  GIFImage image;
+  EXPECT_EQ(ErrorOf(image, gif.Trailer().bytes()),
+            "GIF image too large to decode (16384 x 16385 pixels; at most 65535 x 65535 and 134217728 pixels)");
+  EXPECT_EQ(image.Count(), 1);  // the frame before it stays
+}
+
+// A large screen is only a size until something of that size is drawn.
+TEST(PictureLimits, TheLogicalScreenIsCheckedWhereItIsDrawn) {
+  GifBuilder gif;
+  gif.Header().Screen(65535, 65535, kPalette2).SimpleImage(0, 0, 64, 64, std::vector<uint8_t>(64 * 64, 1));
+  GIFImage image;
+  test::LoadGif(image, gif.Trailer().bytes());
+  ASSERT_EQ(image.Count(), 1);
+  EXPECT_EQ(image.LogicalWidth(), 65535);
+  EXPECT_EQ(image.Frames(0)->Width(), 64);
+
+  FrameCompositor compositor;
+  Color transparent = clNone;
   try {
-    test::LoadGif(image, HugeEmptyFrames(kFramesInBudget + 1), false);
+    compositor.ComposeFrame(image, 0, false, transparent);
     FAIL() << "no error";
   } catch (const EInvalidGraphicOperation& e) {
-    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("GIF image too large to display (65535 x 65535 pixels", 0), 0u) << e.what();
   }
-  EXPECT_EQ(image.Count(), kFramesInBudget);
+  // Saving measures the screen from the frames again.
+  MemoryStream saved;
+  image.SaveToStream(saved);
+  GIFImage reread;
+  test::LoadGif(reread, Bytes(saved.Memory(), saved.Memory() + saved.Length()));
+  EXPECT_EQ(reread.LogicalWidth(), 64);
+  EXPECT_NE(compositor.ComposeFrame(reread, 0, false, transparent), nullptr);
 }
 
-TEST(PixelBudget, FramesTooLargeToDecodeDoNotCountAgainstTheBudget) {
-  // 65535 x 65535 frames are refused when decoded, before any allocation.
+TEST(PictureLimits, TheCallersLimitsRule) {
+  PictureLimits tight;
+  tight.MaxWidth = 32;
+  tight.MaxHeight = 16;
+  tight.MaxPixels = 300;
+  test::ScopedPictureLimits scoped(tight);
+  GIFImage image;
+  test::LoadGif(image, EmptyFrames(1, 20, 15));
+  EXPECT_EQ(image.Count(), 1);
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{20, 16}, {33, 1}, {1, 17}}) {
+    GIFImage refused;
+    EXPECT_EQ(ErrorOf(refused, EmptyFrames(1, w, h)).rfind("GIF image too large to decode", 0), 0u) << w << " x " << h;
+  }
+}
+
+// A picture is checked when it enters a document, against the same limits
+// its frame is decoded with later: one at the limits is encoded, decoded
+// again and saved; one beyond them never enters.
+TEST(PictureLimits, APictureIsCheckedWhenItEntersTheDocument) {
+  PictureLimits tight;
+  tight.MaxPixels = 100 * 60;
+  test::ScopedPictureLimits scoped(tight);
+  GIFImage image;
+  Bitmap fits;
+  fits.NewDib(100, 60, 24);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 300; ++x) fits.ScanLine(y)[x] = static_cast<uint8_t>(x * 7 + y);
+  image.AppendFrame(&fits);
+  image.EncodeAllFrames(true);
+  EXPECT_EQ(image.Frames(0)->Width(), 100);
+  MemoryStream saved;
+  image.SaveToStream(saved);
+  GIFImage reread;
+  test::LoadGif(reread, Bytes(saved.Memory(), saved.Memory() + saved.Length()));
+  EXPECT_EQ(reread.Frames(0)->Height(), 60);
+
+  tight.MaxPixels = 100 * 59;
+  SetPictureLimits(tight);
+  try {
+    image.AppendFrame(&fits);
+    FAIL() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Picture too large for a GIF frame (100 x 60 pixels; at most 65535 x 65535 and 5900 pixels)");
+  }
+  EXPECT_EQ(image.Count(), 1);
+  EXPECT_EQ(image.FrameIndex(), 0);
+}
+
+// Frames that claim far more pixels than their bytes could describe: the
+// data may claim the largest picture plus 4096 pixels per byte, more than
+// LZW can describe, so only such claims are refused.
+TEST(PixelBudget, FramesClaimingMoreThanTheDataCanDescribeAreRefused) {
+  const Bytes bytes = EmptyFrames(100, 16384, 8192);
+  const int64_t budget = (int64_t(1) << 27) + int64_t(4096) * static_cast<int64_t>(bytes.size());
+  const int readable = static_cast<int>(budget / (int64_t(16384) * 8192));
+  GIFImage image;
+  EXPECT_EQ(ErrorOf(image, bytes).rfind("GIF image too large to decode (more than", 0), 0u);
+  EXPECT_EQ(image.Count(), readable);
+  EXPECT_LT(readable, 5);
+}
+
+TEST(PixelBudget, AHundredThousandTinyFramesAreRead) {
   GifBuilder gif;
   gif.Header().Screen(1, 1, kPalette2);
-  for (int i = 0; i < 8; ++i) gif.Image(0, 0, 65535, 65535, test::PackCodes(2, {{4, 3}}));
+  for (int i = 0; i < 100000; ++i) gif.Image(0, 0, 1, 1, test::PackCodes(2, {{4, 3}, {1, 3}, {5, 3}}));
   GIFImage image;
-  test::LoadGif(image, gif.Trailer().bytes(), false);
-  ASSERT_EQ(image.Count(), 8);
-  EXPECT_THROW(image.Frames(0)->DecodedBitmap(), EInvalidGraphicOperation);
+  test::LoadGif(image, gif.Trailer().bytes());
+  EXPECT_EQ(image.Count(), 100000);
 }
 
-TEST(SlowInput, ManyTransparentIndicesIntoOneColourReadQuickly) {
+// An ordinary unoptimised screen recording: 120 full frames of 1280 x 720
+// flat content, 110 million pixels from well under a megabyte.
+TEST(PixelBudget, AnAnimationThatCompressesVeryWellOpens) {
+  const int width = 1280, height = 720;
+  const size_t stride = (width + 3) / 4 * 4;
+  GifBuilder gif;
+  std::vector<test::Rgb> palette;
+  for (int i = 0; i < 16; ++i) palette.push_back({uint8_t(i * 16), uint8_t(i * 16), uint8_t(255 - i * 16)});
+  gif.Header().Screen(width, height, palette).Looping(0);
+  for (int f = 0; f < 120; ++f) {
+    // A window on a desktop, moving; a few lines of "text" in it.
+    std::vector<uint8_t> dib(stride * height, 1);
+    for (int y = 100; y < 500; ++y)
+      for (int x = 200 + f * 4; x < 900 + f * 4; ++x) {
+        const bool text = y % 20 < 3 && y > 140 && (x / 7) % 3 != 0;
+        dib[static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x)] = text ? 15 : 7;
+      }
+    MemoryStream raster;
+    EncodeRaster(raster, width, height, 8, false, {}, dib.data(), 4);
+    gif.GraphicControl(4).Image(0, 0, width, height, Bytes(raster.Memory(), raster.Memory() + raster.Length()));
+  }
+  const Bytes bytes = gif.Trailer().bytes();
+  ASSERT_LT(bytes.size(), size_t(1) << 20);
+  ASSERT_GT(int64_t(width) * height * 120, int64_t(64) * static_cast<int64_t>(bytes.size()));
+
+  GIFImage image;
+  test::LoadGif(image, bytes);
+  ASSERT_EQ(image.Count(), 120);
+  image.DecodeAllFrames();
+  EXPECT_EQ(image.Count(), 120);
+  EXPECT_FALSE(image.Frames(119)->Damaged());
+}
+
+TEST(SlowInput, ManyTransparentIndicesIntoOneColourAreLittleWork) {
   // Every frame: 256 graphic control extensions naming each index of an
   // all-black table as transparent, so each entry is made unique in turn.
   GifBuilder gif;
@@ -72,10 +215,11 @@ TEST(SlowInput, ManyTransparentIndicesIntoOneColourReadQuickly) {
     for (int index = 0; index < 256; ++index) gif.GraphicControl(0, 0, index);
     gif.SimpleImage(0, 0, 1, 1, {0}, 8, black);
   }
-  const auto start = std::chrono::steady_clock::now();
+  const uint64_t before = gif_reader_internal::EntriesExamined();
   GIFImage image;
   test::LoadGif(image, gif.Trailer().bytes(), false);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // A look at the table and one walk over the blue values for each.
+  EXPECT_LE(gif_reader_internal::EntriesExamined() - before, uint64_t(300) * 256 * (256 + 256));
   ASSERT_EQ(image.Count(), 300);
   // Entry k took blue k + 1 (the values below were taken by then); the last
   // one was unique once the others had moved.

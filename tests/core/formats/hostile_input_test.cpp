@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "ani/ani_image.h"
 #include "codec/gif_clipboard.h"
@@ -18,6 +19,7 @@
 #include "platform/stream.h"
 #include "support/gif_builder.h"
 #include "support/gif_fixtures.h"
+#include "support/scoped_limits.h"
 
 namespace lorvane {
 namespace {
@@ -82,7 +84,7 @@ int StripWidth(const ByteVector& bytes) {
   try {
     cursor.PaintStrip(strip, clWhite);
   } catch (const EInvalidGraphic& e) {
-    EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+    EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is too large (", 0), 0u) << e.what();
     return -1;
   }
   return strip.Width();
@@ -93,10 +95,16 @@ TEST(AniLimits, TheStripIsAtMostAsWideAsAGifFrame) {
   EXPECT_EQ(StripWidth(CursorOfSteps(4, 16384)), -1);
 }
 
-TEST(AniLimits, TheStripIsAtMostKMaxStripPixels) {
+TEST(AniLimits, LargeCursorsWithManyStepsMakeAStrip) {
+  EXPECT_EQ(StripWidth(CursorOfSteps(256, 65)), 256 * 65);
+}
+
+TEST(AniLimits, TheStripKeepsToThePictureLimitsInForce) {
   // 5 steps of 1024 x 1024 are 5 MiPixels, narrow enough but too many.
-  static_assert(kMaxStripPixels == 4 * 1024 * 1024);
-  EXPECT_EQ(StripWidth(CursorOfSteps(1024, 2)), 2048);
+  PictureLimits limits;
+  limits.MaxPixels = 4 * 1024 * 1024;
+  test::ScopedPictureLimits scoped(limits);
+  EXPECT_EQ(StripWidth(CursorOfSteps(1024, 4)), 4096);
   EXPECT_EQ(StripWidth(CursorOfSteps(1024, 5)), -1);
 }
 

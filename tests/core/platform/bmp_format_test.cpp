@@ -312,7 +312,7 @@ BmpRecipe Rle8(std::vector<uint8_t> data) {
 }
 
 TEST(BmpFormat, MalformedImagesRaiseTheirErrors) {
-  enum Kind { kInvalid, kRead };
+  enum Kind { kInvalid, kRead, kTooLarge };
   struct Case {
     const char* name;
     std::function<std::vector<uint8_t>()> bytes;
@@ -339,7 +339,7 @@ TEST(BmpFormat, MalformedImagesRaiseTheirErrors) {
       {"offset past the end", with([](BmpRecipe& r) { r.offset = 500; }), kInvalid},
       {"offset inside the header", with([](BmpRecipe& r) { r.offset = 30; }), kInvalid},
       {"too many colours used", with([](BmpRecipe& r) { r.colorsUsed = 300; }), kInvalid},
-      {"absurd size", with([](BmpRecipe& r) { r.width = 20000; r.height = 20000; }), kInvalid},
+      {"absurd size", with([](BmpRecipe& r) { r.width = 20000; r.height = 20000; }), kTooLarge},
       {"huge size with little data", with([](BmpRecipe& r) { r.width = 8192; r.height = 8192; }), kRead},
       {"pixels cut short", with([](BmpRecipe& r) { r.pixels.pop_back(); }), kRead},
       {"header cut short", [] { auto b = Valid8().Build(); b.resize(30); return b; }, kRead},
@@ -374,6 +374,14 @@ TEST(BmpFormat, MalformedImagesRaiseTheirErrors) {
         ADD_FAILURE() << "loaded";
       } catch (const EInvalidGraphic& e) {
         EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+      }
+    } else if (c.kind == kTooLarge) {
+      try {
+        LoadBytes(b, bytes);
+        ADD_FAILURE() << "loaded";
+      } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(),
+                     "Bitmap image is too large (20000 x 20000 pixels; at most 65535 x 65535 and 134217728 pixels)");
       }
     } else {
       EXPECT_THROW(LoadBytes(b, bytes), EReadError);
