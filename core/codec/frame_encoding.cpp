@@ -20,6 +20,7 @@ void GIFFrame::EncodeBitmap() {
   if (!bitmap_ || bitmap_->Empty()) RaiseGIFError("No GIF Data to write");
   std::unique_ptr<MemoryStream> stream;
   PixelDepth depth = bitmap_->PixelFormat();
+  bool reducedToGray = false;
   if (depth == pd1Bit || depth == pd4Bit || depth == pd8Bit) {
     // Palette pictures keep their own colours and rows.
     stream = std::make_unique<MemoryStream>();
@@ -27,9 +28,10 @@ void GIFFrame::EncodeBitmap() {
   } else {
     ReductionMethod method = grayscale_ ? rmGrayscale : DefaultReductionMethod;
     stream = BitmapToMemoryStream(*bitmap_, pd8Bit, method);
-    if (method == rmGrayscale) grayscale_ = true;
+    reducedToGray = method == rmGrayscale;
   }
   EncodeBitmapStream(*stream);
+  if (reducedToGray) grayscale_ = true;
 }
 
 void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
@@ -50,36 +52,31 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
   if (54 + uint64_t(colors) * 4 > size || pixelOffset > size || rowBytes * uint64_t(height) > size - pixelOffset)
     throw EReadError();
 
-  // Never write into a raster another frame still shows.
-  if (item_->RefCount() > 1) {
-    SharedImage::Release(item_);
-    item_ = nullptr;
-    auto* item = new GIFItem();
-    item->Reference();
-    item_ = item;
-  }
-
-  interlace_ = false;
-  item_->ColorTable = GIFColors{};
-  item_->ColorTable.Count = std::min(256, colors);
-  for (int i = 0; i < item_->ColorTable.Count; ++i) {
-    const uint8_t* quad = data + 54 + i * 4;
-    item_->ColorTable.Entries[static_cast<size_t>(i)] = GIFColorEntry{quad[2], quad[1], quad[0]};
-  }
-  if (item_->ImageData)
-    item_->ImageData->Clear();
-  else
-    item_->ImageData = std::make_unique<MemoryStream>();
+  // The raster is built aside and taken over only once it is whole: a
+  // failure or a cancel leaves the frame, the raster it may share with
+  // another frame, the global table and the screen as they were.
+  auto* item = new GIFItem();
+  item->Reference();
   try {
-    EncodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), data + pixelOffset);
-  } catch (const EAbort&) {
-    ResetFrame();
+    item->ColorTable.Count = std::min(256, colors);
+    for (int i = 0; i < item->ColorTable.Count; ++i) {
+      const uint8_t* quad = data + 54 + i * 4;
+      item->ColorTable.Entries[static_cast<size_t>(i)] = GIFColorEntry{quad[2], quad[1], quad[0]};
+    }
+    uint8_t itemBits = 1;
+    while ((1 << itemBits) < item->ColorTable.Count) ++itemBits;
+    item->BitsPerPixel = itemBits;
+    item->Size = Extent{width, height};
+    item->ImageData = std::make_unique<MemoryStream>();
+    EncodeRaster(*item->ImageData, width, height, bits, false, owner_->ProgressRoutine(), data + pixelOffset);
+  } catch (...) {
+    SharedImage::Release(item);
     throw;
   }
-  uint8_t itemBits = 1;
-  while ((1 << itemBits) < item_->ColorTable.Count) ++itemBits;
-  item_->BitsPerPixel = itemBits;
 
+  SharedImage::Release(item_);
+  item_ = item;
+  interlace_ = false;
   GIFData& global = *owner_->Data();
   if (global.ColorTable.Count == 0) {
     // The first frame encoded into a document without a global table gives
@@ -90,7 +87,6 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
   } else {
     hasLocalColorTable_ = true;
   }
-  item_->Size = Extent{width, height};
   owner_->GrowLogicalSize(int64_t(width) + origin_.x, int64_t(height) + origin_.y);
 }
 
@@ -111,12 +107,17 @@ void GIFFrame::MakeGrayscale(bool encodeNow) {
     return;
   }
   std::unique_ptr<MemoryStream> gray = BitmapToMemoryStream(*DecodedBitmap(), pd8Bit, rmGrayscale);
-  SharedImage::Release(item_);
-  item_ = nullptr;
-  auto* item = new GIFItem();
-  item->Reference();
-  item_ = item;
-  if (encodeNow) EncodeBitmapStream(*gray);
+  if (encodeNow) {
+    // Replaces the raster only once the gray one is whole.
+    EncodeBitmapStream(*gray);
+  } else {
+    // The old raster no longer matches the picture.
+    SharedImage::Release(item_);
+    item_ = nullptr;
+    auto* item = new GIFItem();
+    item->Reference();
+    item_ = item;
+  }
   grayscale_ = true;
   if (transparentColor_ != clNone) transparentColor_ = GrayColor(transparentColor_);
   gray->SetPosition(0);
@@ -128,7 +129,6 @@ void GIFImage::EncodeAllFrames(bool refreshBitmaps) {
   for (int i = 0; i < n && i < Count(); ++i) {
     GIFFrame& frame = *frames_[static_cast<size_t>(i)];
     if (!frame.item_->HasImageData()) {
-      frame.item_->ImageData.reset();
       frame.EncodeBitmap();
       if (refreshBitmaps && frame.bitmap_ && frame.bitmap_->GetPalette().empty()) {
         // Show the reduced picture, not the true-colour original.

@@ -105,8 +105,6 @@ class GIFReaderImpl {
 
   GIFImage& image_;
   ByteCursor& in_;
-  // The data ended where an extension label should be.
-  bool truncatedRun_ = false;
   const PictureLimits limits_;
   // Pixels of the frames read so far, and how many the data may claim.
   int64_t documentPixels_ = 0;

@@ -28,6 +28,24 @@ void PutColorTable(MemoryStream& out, const GIFColors& table, int count) {
   out.WriteBuffer(bytes, static_cast<size_t>(count) * 3);
 }
 
+// The raster up to and including its terminator; one read without its
+// terminator gets it here. A raster without a code size byte, or whose
+// sub-blocks run past its end, is refused: written as it is, its frame would
+// take the blocks after it along.
+void PutRaster(MemoryStream& out, const GIFItem& item) {
+  const size_t size = item.ImageData ? static_cast<size_t>(item.ImageData->Length()) : 0;
+  const uint8_t* data = size ? item.ImageData->Memory() : nullptr;
+  size_t terminator = 1;
+  while (terminator < size && data[terminator] != 0) terminator += size_t(1) + data[terminator];
+  if (size == 0 || terminator > size) RaiseGIFError("GIF image data is incomplete");
+  if (terminator == size) {
+    out.WriteBuffer(data, size);
+    PutByte(out, 0);
+  } else {
+    out.WriteBuffer(data, terminator + 1);
+  }
+}
+
 size_t FixedBlockLength(GIFExtensionKind kind) {
   switch (kind) {
     case ekGraphicControl: return 6;
@@ -123,7 +141,7 @@ void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
     if (frame.InterlaceFlag()) imagePacked |= 0x40;
     PutByte(out, imagePacked);
     if (localEntries) PutColorTable(out, item.ColorTable, localEntries);
-    if (item.ImageData) out.WriteBuffer(item.ImageData->Memory(), item.ImageData->Length());
+    PutRaster(out, item);
   }
 
   if (!data.Comment.empty()) {

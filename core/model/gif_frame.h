@@ -99,10 +99,12 @@ class GIFFrame : public Persistent {
 
   // Encodes the frame's bitmap into its raster, reducing it to 8 bits
   // first unless it already has 1, 4 or 8 bits per pixel. Raises "No GIF
-  // Data to write" without a usable bitmap.
+  // Data to write" without a usable bitmap. A failure or a cancel leaves
+  // the frame as it was.
   void EncodeBitmap();
-  // Encodes a BMP image of 1, 4 or 8 bits per pixel into the frame's raster
-  // and decides between the global and a local colour table.
+  // Encodes a BMP image of 1, 4 or 8 bits per pixel into a new raster for
+  // the frame and decides between the global and a local colour table; the
+  // frame takes the raster over only once it is whole.
   void EncodeBitmapStream(MemoryStream& stream);
   // Turns the frame gray: only its colour table when it has a raster with a
   // table, otherwise its picture (encoded again when encodeNow is set).

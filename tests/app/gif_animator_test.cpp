@@ -21,6 +21,9 @@ namespace {
 using test::Rgb;
 
 const QColor kParentColor(0, 128, 128);
+// The control's own colour, so that what it paints cannot be mistaken for
+// the parent showing through.
+const QColor kControlColor(200, 200, 0);
 const std::vector<Rgb> kTable = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {255, 0, 255}};
 enum { K, R, G, T };  // T: the transparent index
 
@@ -41,7 +44,8 @@ class GIFAnimatorTest : public QObject {
   Q_OBJECT
 
  private:
-  // A shown parent filled with kParentColor holding an animator.
+  // A shown parent filled with kParentColor holding an animator whose own
+  // colour is kControlColor.
   struct Scene {
     std::unique_ptr<QWidget> parent;
     GIFAnimator* animator;
@@ -55,6 +59,8 @@ class GIFAnimatorTest : public QObject {
     s.parent->setPalette(palette);
     s.parent->setAutoFillBackground(true);
     s.animator = new GIFAnimator(s.parent.get());
+    palette.setColor(QPalette::Window, kControlColor);
+    s.animator->setPalette(palette);
     s.parent->show();
     return s;
   }
@@ -73,8 +79,9 @@ class GIFAnimatorTest : public QObject {
     QImage shot = s.animator->grab().toImage();
     QCOMPARE(shot.pixelColor(0, 0), QColor(Qt::red));
     QCOMPARE(shot.pixelColor(3, 1), QColor(Qt::green));
-    // Outside the picture: the control's own colour, not the parent's.
-    QCOMPARE(shot.pixelColor(8, 8), s.animator->palette().color(s.animator->backgroundRole()));
+    // Outside the picture the control paints its own colour; seen through
+    // the parent, as a grab of the control itself always shows it.
+    QCOMPARE(At(*s.parent, 8, 8), kControlColor);
   }
 
   void CentresAndStretches() {

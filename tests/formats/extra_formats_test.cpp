@@ -283,7 +283,6 @@ TEST_F(ExtraFormatsTest, DocumentWithEveryKindSavesAsGifThatGiflibReads) {
 #ifndef LORVANE_HAVE_GIFLIB
   GTEST_SKIP() << "giflib is not installed";
 #else
-  if (!test::FrameEncodingAvailable()) GTEST_SKIP() << "frame encoding is not available yet";
   const struct {
     const char* name;
     ByteVector bytes;

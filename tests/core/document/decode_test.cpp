@@ -182,6 +182,14 @@ TEST(DrawFrame, TransparencyOnlyWithAColourAndTheFlag) {
   Surface d(kPaper);
   d.bitmap.GetCanvas().StretchDraw(MakeRect(0, 0, 4, 2), &image);
   EXPECT_EQ(d.At(0, 0), kPaper);
+  EXPECT_EQ(d.At(2, 0), RGB(0, 0, 255));
+  // No current frame is not frame 0 (whose pixel (0, 0) is black).
+  image.SetFrameIndex(-1);
+  ASSERT_EQ(image.FrameIndex(), -1);
+  Surface none(kPaper);
+  none.bitmap.GetCanvas().StretchDraw(MakeRect(0, 0, 4, 2), &image);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(none.At(x, y), kPaper) << x << ", " << y;
   GIFImage empty;
   Surface e(kPaper);
   e.bitmap.GetCanvas().StretchDraw(MakeRect(0, 0, 4, 2), &empty);

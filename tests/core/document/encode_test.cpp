@@ -2,16 +2,27 @@
 // transparency from the source, the encoding pass and grayscale.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "colour/pixel_format.h"
 #include "model/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
+#include "support/gif_builder.h"
 #include "support/gif_fixtures.h"
+#ifdef LORVANE_HAVE_GIFLIB
+#include "support/giflib_util.h"
+#endif
 
 namespace lorvane {
 namespace {
+
+using test::Bytes;
+using test::GifBuilder;
 
 // A w x h 24-bit picture with many colours.
 std::unique_ptr<Bitmap> TrueColorPicture(int w, int h, int seed = 0) {
@@ -36,6 +47,108 @@ std::unique_ptr<Bitmap> MonoPicture(int w, int h) {
     for (int x = 0; x < w; ++x)
       if ((x + y) % 2) bitmap->ScanLine(y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
   return bitmap;
+}
+
+// A w x h 8-bit picture whose pixels all differ from their neighbours, so
+// that a saved copy can be compared pixel for pixel.
+std::unique_ptr<Bitmap> PalettePicture(int w, int h) {
+  std::vector<RGBQuad> palette(256);
+  for (int i = 0; i < 256; ++i)
+    palette[static_cast<size_t>(i)] = RGBQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->NewDib(w, h, 8, palette);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bitmap->ScanLine(y)[x] = static_cast<uint8_t>(x * 16 + y * 3);
+  return bitmap;
+}
+
+std::string RasterOf(const GIFItem& item) {
+  if (!item.ImageData) return {};
+  return std::string(reinterpret_cast<const char*>(item.ImageData->Memory()), item.ImageData->Length());
+}
+
+// Everything an encoding may change, for comparing a frame before and after
+// one that failed.
+struct FrameState {
+  const GIFItem* item;
+  std::string raster;
+  GIFColors colors;
+  Extent size;
+  uint8_t bits;
+  bool local, interlaced;
+  Point origin;
+  uint32_t delay;
+  const Bitmap* bitmap;
+  GIFColors global;
+  uint8_t globalBits;
+  uint16_t logicalWidth, logicalHeight;
+};
+
+FrameState StateOf(GIFFrame& frame) {
+  GIFImage& owner = *frame.Owner();
+  const GIFItem& item = *frame.Item();
+  FrameState state;
+  state.item = &item;
+  state.raster = RasterOf(item);
+  state.colors = item.ColorTable;
+  state.size = item.Size;
+  state.bits = item.BitsPerPixel;
+  state.local = frame.HasLocalColorTable();
+  state.interlaced = frame.InterlaceFlag();
+  state.origin = frame.Origin();
+  state.delay = frame.Delay();
+  state.bitmap = frame.Bitmap();
+  state.global = owner.Data()->ColorTable;
+  state.globalBits = owner.Data()->BitsPerPixel;
+  state.logicalWidth = owner.LogicalWidth();
+  state.logicalHeight = owner.LogicalHeight();
+  return state;
+}
+
+void ExpectSameState(const FrameState& after, const FrameState& before) {
+  EXPECT_EQ(after.item, before.item);
+  EXPECT_EQ(after.raster, before.raster);
+  EXPECT_EQ(after.colors, before.colors);
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.bits, before.bits);
+  EXPECT_EQ(after.local, before.local);
+  EXPECT_EQ(after.interlaced, before.interlaced);
+  EXPECT_EQ(after.origin, before.origin);
+  EXPECT_EQ(after.delay, before.delay);
+  EXPECT_EQ(after.bitmap, before.bitmap);
+  EXPECT_EQ(after.global, before.global);
+  EXPECT_EQ(after.globalBits, before.globalBits);
+  EXPECT_EQ(after.logicalWidth, before.logicalWidth);
+  EXPECT_EQ(after.logicalHeight, before.logicalHeight);
+}
+
+// Ways an encoding can fail part-way: the editor's cancel and anything else
+// a progress handler (or the memory) throws.
+struct Failure {
+  const char* name;
+  std::function<void()> raise;
+  const char* message;
+};
+const Failure kFailures[] = {
+    {"cancel", [] { throw EAbort(); }, "Operation aborted"},
+    {"error", [] { throw std::runtime_error("disk full"); }, "disk full"},
+    {"out of memory", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+};
+
+// A progress handler that fails once the first rows are encoded.
+ProgressEvent FailWhileRunning(const Failure& failure) {
+  return [&failure](Object*, ProgressStage stage, uint8_t, bool, const Rect&, const std::string&) {
+    if (stage == psRunning) failure.raise();
+  };
+}
+
+void ExpectFails(const Failure& failure, const std::function<void()>& action) {
+  try {
+    action();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), failure.message);
+  }
 }
 
 // A graphic a bitmap cannot take over, drawn as a red square with a
@@ -74,12 +187,17 @@ TEST(Encoding, FirstTrueColourFrameGivesTheGlobalTable) {
   EXPECT_EQ(frame->Bitmap()->GetPalette().size(), 256u);
   EXPECT_EQ(frame->Item()->Size, (Extent{30, 20}));
 
+  const GIFItem* firstItem = frame->Item();
+  const std::string firstRaster = RasterOf(*firstItem);
   auto second = TrueColorPicture(30, 20);
   image.AppendFrame(second.get());
   image.EncodeAllFrames(true);
   EXPECT_TRUE(image.Frames(1)->HasLocalColorTable());
-  // The first frame was not encoded again.
-  EXPECT_EQ(image.Frames(0), frame);
+  // The first frame was not encoded again: same raster, still on the global
+  // table it gave the document.
+  EXPECT_EQ(frame->Item(), firstItem);
+  EXPECT_EQ(RasterOf(*frame->Item()), firstRaster);
+  EXPECT_FALSE(frame->HasLocalColorTable());
 }
 
 TEST(Encoding, PaletteBitmapsKeepTheirColoursAndRows) {
@@ -139,19 +257,82 @@ TEST(Encoding, OnlyOneFourAndEightBitImagesAreEncoded) {
   }
 }
 
-TEST(Encoding, AbortWhileEncodingResetsTheFrame) {
-  GIFImage image;
-  auto picture = TrueColorPicture(20, 20);
-  image.AppendFrame(picture.get());
-  image.Frames(0)->SetDelay(300);
-  image.OnProgress = [](Object*, ProgressStage stage, uint8_t, bool, const Rect&, const std::string&) {
-    if (stage == psRunning) throw EAbort();
-  };
-  EXPECT_THROW(image.EncodeAllFrames(true), EAbort);
-  GIFFrame* frame = image.Frames(0);
-  EXPECT_FALSE(frame->Item()->HasImageData());
-  EXPECT_EQ(frame->Delay(), 0);
-  EXPECT_NE(frame->Bitmap(), nullptr);
+// A save that fails while encoding a new picture writes nothing and leaves
+// the frame and the document as they were; the next save writes the whole
+// picture.
+TEST(Encoding, FailedSaveLeavesThePictureFrameAsItWas) {
+  for (const Failure& failure : kFailures) {
+    SCOPED_TRACE(failure.name);
+    GIFImage image;
+    auto picture = PalettePicture(6, 4);
+    image.AppendFrame(picture.get());
+    GIFFrame* frame = image.Frames(0);
+    frame->SetOrigin(Point{2, 1});
+    frame->SetDelay(300);
+    const FrameState before = StateOf(*frame);
+    // Encoding would give the document its global table and a larger screen.
+    ASSERT_EQ(before.global.Count, 0);
+    ASSERT_EQ(before.logicalWidth, 6);
+
+    image.OnProgress = FailWhileRunning(failure);
+    MemoryStream out;
+    ExpectFails(failure, [&] { image.SaveToStream(out); });
+    EXPECT_EQ(out.Length(), 0u);
+    ExpectSameState(StateOf(*frame), before);
+
+    image.OnProgress = nullptr;
+    image.SaveToStream(out);
+    const Bytes saved(out.Memory(), out.Memory() + out.Length());
+    GIFImage reread;
+    test::LoadGif(reread, saved);
+    ASSERT_EQ(reread.Count(), 1);
+    EXPECT_EQ(reread.Frames(0)->Origin(), (Point{2, 1}));
+    EXPECT_EQ(reread.Frames(0)->Delay(), 300);
+    Bitmap* shown = reread.Frames(0)->DecodedBitmap();
+    ASSERT_EQ(shown->Width(), 6);
+    ASSERT_EQ(shown->Height(), 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) ASSERT_EQ(shown->Pixel(x, y), picture->Pixel(x, y)) << x << ", " << y;
+#ifdef LORVANE_HAVE_GIFLIB
+    const std::vector<test::GiflibFrame> frames = test::GiflibDecode(saved);
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].width * frames[0].height, 24);
+    for (int i = 0; i < 24; ++i) {
+      const test::Rgb c = frames[0].colors[frames[0].indices[static_cast<size_t>(i)]];
+      ASSERT_EQ(RGB(c.r, c.g, c.b), picture->Pixel(i % 6, i / 6)) << i;
+    }
+#endif
+  }
+}
+
+// Encoding a frame again that fails keeps the raster it would have
+// replaced, also one shared with another document, and how it is stored.
+TEST(Encoding, FailedEncodingKeepsTheRasterItWouldReplace) {
+  const Bytes gif = GifBuilder()
+                        .Header()
+                        .Screen(4, 2, {{0, 0, 0}, {255, 255, 255}})
+                        .SimpleImage(0, 0, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, 2,
+                                     {{9, 9, 9}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, true)
+                        .Trailer()
+                        .bytes();
+  for (const Failure& failure : kFailures) {
+    SCOPED_TRACE(failure.name);
+    GIFImage image;
+    test::LoadGif(image, gif);
+    GIFImage copy;
+    copy.Assign(&image);
+    GIFFrame* frame = copy.Frames(0);
+    ASSERT_EQ(frame->Item(), image.Frames(0)->Item());
+    ASSERT_NE(frame->Bitmap(), nullptr);
+    const FrameState before = StateOf(*frame);
+    ASSERT_TRUE(before.interlaced);
+    ASSERT_TRUE(before.local);
+
+    copy.OnProgress = FailWhileRunning(failure);
+    ExpectFails(failure, [&] { frame->EncodeBitmap(); });
+    ExpectSameState(StateOf(*frame), before);
+    EXPECT_EQ(image.Frames(0)->Item(), frame->Item());
+  }
 }
 
 TEST(Encoding, FrameOfAnotherDocumentSharesItsRaster) {
@@ -162,10 +343,15 @@ TEST(Encoding, FrameOfAnotherDocumentSharesItsRaster) {
   GIFFrame* frame = image.Frames(0);
   EXPECT_EQ(frame->Item(), source.Frames(0)->Item());
   EXPECT_TRUE(frame->HasLocalColorTable());
-  MemoryStream before;
-  before.WriteBuffer(frame->Item()->ImageData->Memory(), frame->Item()->ImageData->Length());
+  const std::string before = RasterOf(*frame->Item());
   image.EncodeAllFrames(true);
   EXPECT_EQ(frame->Item(), source.Frames(0)->Item());  // not encoded again
+  // Encoding it anyway gives the frame a raster of its own; the source's
+  // stays as it was.
+  frame->EncodeBitmap();
+  EXPECT_NE(frame->Item(), source.Frames(0)->Item());
+  EXPECT_EQ(RasterOf(*source.Frames(0)->Item()), before);
+  EXPECT_NE(RasterOf(*frame->Item()), before);
 }
 
 TEST(Grayscale, TableOnlyForFramesWithATable) {

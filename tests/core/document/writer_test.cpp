@@ -164,6 +164,35 @@ TEST(Writer, LocalTableOf256EntriesAndInterlace) {
   EXPECT_TRUE(Contains(gif, {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0xC7}));
 }
 
+// Every raster is written up to its terminator: one read without it gets
+// it, so that the trailer is not taken for a sub-block; one whose
+// sub-blocks run past its end is refused and nothing is written.
+TEST(Writer, RastersEndWithTheirTerminator) {
+  const std::vector<uint8_t> pixels = {0, 1, 2, 3, 3, 2, 1, 0};
+  const Bytes raster = test::SimpleRaster(pixels, 2);
+  Bytes cut = GifBuilder()
+                  .Header()
+                  .Screen(4, 2, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}})
+                  .SimpleImage(0, 0, 4, 2, pixels)
+                  .bytes();
+  cut.pop_back();
+  GIFImage image;
+  LoadGif(image, cut);
+  ASSERT_EQ(image.Frames(0)->Item()->ImageData->Length(), raster.size() - 1);
+  Bytes gif = Save(image);
+  Bytes tail = raster;
+  tail.push_back(0x3B);
+  ASSERT_GT(gif.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), gif.end() - static_cast<long>(tail.size())));
+
+  MemoryStream& data = *image.Frames(0)->Item()->ImageData;
+  data.Clear();
+  data.WriteBuffer(raster.data(), 4);  // the code size and the start of a sub-block
+  MemoryStream out;
+  EXPECT_THROW(image.SaveToStream(out), EInvalidGraphicOperation);
+  EXPECT_EQ(out.Length(), 0u);
+}
+
 TEST(Writer, ComponentFormHasTheLength) {
   GIFImage image;
   LoadGif(image, test::SingleFrameGif("89a"));

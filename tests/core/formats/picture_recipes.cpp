@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include "model/gif_image.h"
-#include "platform/bitmap.h"
-#include "platform/exceptions.h"
 #include "platform/picture_registry.h"
 
 namespace lorvane::test {
@@ -183,19 +181,6 @@ bool InsertPicture(GIFImage& document, const std::string& path) {
   if (picture->Empty()) return false;
   document.AppendFrame(picture.get());
   return true;
-}
-
-bool FrameEncodingAvailable() {
-  GIFImage probe;
-  Bitmap bitmap;
-  bitmap.NewDib(2, 2, 8, std::vector<RGBQuad>(256));
-  probe.AppendFrame(&bitmap);
-  try {
-    probe.EncodeAllFrames(false);
-  } catch (const Exception&) {
-    return false;
-  }
-  return probe.Frames(0)->Item()->HasImageData();
 }
 
 }  // namespace lorvane::test

@@ -115,8 +115,4 @@ class TempFile {
 // whether a frame was added; errors propagate.
 bool InsertPicture(GIFImage& document, const std::string& path);
 
-// True once frames made from pictures can be encoded (the encoding pass is
-// complete); tests that save such documents skip until then.
-bool FrameEncodingAvailable();
-
 }  // namespace lorvane::test

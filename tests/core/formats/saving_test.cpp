@@ -16,7 +16,6 @@ TEST(SavingPictures, IconCursorAndBitmapFramesSaveAsGif) {
 #ifndef LORVANE_HAVE_GIFLIB
   GTEST_SKIP() << "giflib is not installed";
 #else
-  if (!test::FrameEncodingAvailable()) GTEST_SKIP() << "frame encoding is not available yet";
   RegisterCoreFormats();
   test::BmpRecipe bmp;
   bmp.width = 3;

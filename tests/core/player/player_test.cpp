@@ -3,11 +3,13 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/player/player_fixtures.h"
 #include "model/gif_frame.h"
 #include "model/gif_image.h"
+#include "platform/exceptions.h"
 #include "player/gif_player.h"
 #include "player/manual_timer.h"
 
@@ -225,6 +227,55 @@ TEST_F(PlayerTest, CacheIsReusedWhilePlayingAndRebuiltAfterAJump) {
   EXPECT_FALSE(player_->Compositor().LastComposition().Incremental);
   timer_->Tick();
   EXPECT_TRUE(player_->Compositor().LastComposition().Incremental);
+}
+
+// A frame that cannot be decoded fails its own tick only: no lock stays
+// taken, no half-drawn composite is kept, and the next tick paints.
+TEST_F(PlayerTest, FrameThatCannotBeDecodedFailsOnlyItsTick) {
+  GIFImage source;
+  test::LoadAnimation(source, 1, 1, {{0, 0, "R"}, {0, 0, "G"}, {0, 0, "B"}});
+  player_->SetImage(&source);
+  // Frame 1 must be decoded again, and there is no such colour depth.
+  GIFFrame& broken = *player_->Image().Frames(1);
+  GIFItem& item = *broken.Item();
+  const uint8_t bits = item.BitsPerPixel;
+  item.BitsPerPixel = 9;
+  broken.MakeEmptyBitmap();
+  player_->SetAnimate(true);
+  Color t = clNone;
+  player_->ComposeFrame(0, t);
+  ASSERT_EQ(player_->Compositor().CachedFrameIndex(), 0);
+
+  // On the cached frame 0, and again from scratch.
+  for (const char* path : {"incremental", "from scratch"}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(timer_->Tick(), EInvalidGraphicOperation);
+    EXPECT_EQ(player_->FrameIndex(), 1);
+    EXPECT_EQ(player_->Compositor().FrameCache(), nullptr);
+    EXPECT_EQ(player_->Compositor().CachedFrameIndex(), -1);
+    bool playerLockFree = false, canvasLockFree = false;
+    std::thread other([&] {
+      if ((playerLockFree = player_->Lock().try_lock())) player_->Lock().unlock();
+      if ((canvasLockFree = player_->CanvasLock().try_lock())) player_->CanvasLock().unlock();
+    });
+    other.join();
+    EXPECT_TRUE(playerLockFree);
+    EXPECT_TRUE(canvasLockFree);
+
+    // Frame 2 covers the screen and needs nothing of frame 1.
+    Take();
+    timer_->Tick();
+    EXPECT_EQ(Take(), (Log{"frame 2", "paint 2", "interval 100"}));
+    EXPECT_EQ(test::Picture(*player_->Compositor().FrameCache()), "B");
+    player_->SetFrameIndex(0);
+  }
+
+  // Repaired, frame 1 is built on frame 0 again.
+  item.BitsPerPixel = bits;
+  player_->ComposeFrame(0, t);
+  timer_->Tick();
+  EXPECT_TRUE(player_->Compositor().LastComposition().Incremental);
+  EXPECT_EQ(test::Picture(*player_->Compositor().FrameCache()), "G");
 }
 
 TEST_F(PlayerTest, AsyncDrawingRaisesFrameChangedAfterPainting) {
