@@ -59,8 +59,10 @@ int Make(const std::vector<std::string>& args) {
       std::fprintf(stderr, "lorvane-cli: %s: empty picture, skipped\n", input.c_str());
       continue;
     }
-    // Like the editor's Insert: append, then encode what is new.
+    // Like the editor's Insert: append, then encode what is new. The frame
+    // holds its own copy of the picture, so the loaded one goes first.
     image.AppendFrame(picture.get());
+    picture.reset();
     image.EncodeAllFrames(true);
   }
   if (image.Count() == 0) throw UsageError("no picture to make an animation of");

@@ -10,7 +10,11 @@
 namespace lorvane::formats {
 
 ArgbImage ToArgbImage(const QImage& image) {
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  // 32-bit RGB is 0xFFRRGGBB already: copied as it is, a large picture does
+  // not pass through a third full-size copy.
+  const QImage argb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                          ? image
+                          : image.convertToFormat(QImage::Format_ARGB32);
   ArgbImage out;
   out.width = argb.width();
   out.height = argb.height();
