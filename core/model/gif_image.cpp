@@ -181,6 +181,8 @@ void GIFImage::DecodeAllFrames() {
     } catch (const EAbort&) {
       // The user cancelled: keep the frames decoded so far.
       while (Count() > i) frames_.pop_back();
+      // The current frame may have been among those dropped.
+      frameIndex_ = std::min(frameIndex_, Count() - 1);
       damaged_ = true;
       break;
     }

@@ -1,0 +1,533 @@
+#include "editor/document_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "codec/gif_clipboard.h"
+#include "colour/pixel_format.h"
+#include "editor/thumbnail_layout.h"
+#include "model/gif_frame.h"
+#include "platform/bitmap.h"
+#include "platform/clipboard.h"
+#include "platform/exceptions.h"
+#include "platform/picture_registry.h"
+
+namespace lorvane {
+namespace {
+
+constexpr const char* kGIFClass = "TGIFImage";
+
+const char* const kAboutText =
+    "Lorvane — редактор анимированных GIF-изображений.\n"
+    "Открывает, собирает и сохраняет анимацию кадр за кадром.\n\n"
+    "Версия 0.1";
+
+// Runs its function when the scope is left, however it is left.
+template <class F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  F f_;
+};
+
+// The file's folder with its trailing separator.
+std::string FolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The "data" folder beside the program, where sample animations live when
+// the program is installed with them; empty (the desktop's default) when
+// there is none.
+std::string ProgramDataFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  const std::filesystem::path data = exe.parent_path() / "data";
+  if (!std::filesystem::is_directory(data, error)) return "";
+  return data.string() + "/";
+}
+
+}  // namespace
+
+// Marks a load, save or encoding as running.
+class DocumentCommands::BusyScope {
+ public:
+  // Paste is off while anything is busy, and back when nothing is.
+  explicit BusyScope(DocumentCommands& commands) : commands_(commands) {
+    if (commands_.busy_++ == 0) commands_.SetPasteEnabled();
+  }
+  ~BusyScope() {
+    if (--commands_.busy_ == 0) commands_.SetPasteEnabled();
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  DocumentCommands& commands_;
+};
+
+DocumentCommands::DocumentCommands(EditorView& view, EditorDialogs& dialogs, Clipboard& clipboard)
+    : view_(view), dialogs_(dialogs), clipboard_(clipboard) {
+  UpdateCaption();
+  firstThumbnail_ = -1;
+  document_ = std::make_unique<GIFImage>();
+  view_.UpdateTabs(true);
+  for (Command always : {Command::New, Command::Open, Command::Insert, Command::About}) {
+    enabled_[static_cast<int>(always)] = true;
+    view_.SetCommandEnabled(always, true);
+  }
+  UpdateButtons();
+
+  const PictureRegistry& registry = PictureRegistry::Instance();
+  openDialog_.filter = registry.GraphicFilter();
+  openDialog_.defaultExtension = registry.GraphicExtension(kGIFClass);
+  openDialog_.initialFolder = ProgramDataFolder();
+  saveDialog_.filter = registry.GraphicFilter(kGIFClass);
+  saveDialog_.defaultExtension = openDialog_.defaultExtension;
+
+  document_->OnProgress = [this](Object*, ProgressStage stage, uint8_t percent, bool, const Rect&,
+                                 const std::string& message) { DocumentProgress(stage, percent, message); };
+  document_->OnChange = [this](Object*) { DocumentChanged(); };
+  view_.SetStatus(kStatusReady);
+  modified_ = false;
+}
+
+DocumentCommands::~DocumentCommands() {
+  document_->OnChange = nullptr;
+  document_->OnProgress = nullptr;
+}
+
+// --- Running commands ------------------------------------------------------
+
+bool DocumentCommands::Enabled(Command command) const { return enabled_[static_cast<int>(command)]; }
+
+void DocumentCommands::Execute(Command command) {
+  // Input that arrives while a file loads or saves, or frames encode, must
+  // not act on the document.
+  if (Busy() || !Enabled(command)) return;
+  try {
+    switch (command) {
+      case Command::New: NewDocument(); break;
+      case Command::Open: Open(); break;
+      case Command::Save: Save(); break;
+      case Command::SaveAs: SaveAs(); break;
+      case Command::Insert: Insert(); break;
+      case Command::Cut: Cut(); break;
+      case Command::Copy: Copy(); break;
+      case Command::Paste: Paste(); break;
+      case Command::Delete: Delete(); break;
+      case Command::MoveUp: MoveUp(); break;
+      case Command::MoveDown: MoveDown(); break;
+      case Command::Grayscale: Grayscale(); break;
+      case Command::Preview: Preview(); break;
+      case Command::About: About(); break;
+    }
+  } catch (const EAbort&) {
+    // The user cancelled: nothing to report.
+  } catch (const std::exception& e) {
+    dialogs_.ShowError(e.what());
+  }
+}
+
+void DocumentCommands::ConfirmSave() {
+  if (!modified_) return;
+  const Answer answer = dialogs_.AskYesNoCancel(kSaveChangesQuestion);
+  if (answer == Answer::Cancel) throw EAbort();
+  if (answer == Answer::Yes) {
+    Save();
+    // Save As cancelled: going on would throw the work away.
+    if (modified_ && !document_->GetEmpty()) throw EAbort();
+  }
+}
+
+void DocumentCommands::NewDocument() {
+  ConfirmSave();
+  if (document_->Count() > 0) document_->Clear();
+  fileName_.clear();
+  UpdateCaption();
+  view_.SetStatus(kStatusReady);
+  modified_ = false;
+}
+
+void DocumentCommands::Open() {
+  ConfirmSave();
+  const PictureRegistry& registry = PictureRegistry::Instance();
+  std::optional<std::string> chosen;
+  {
+    ScopeExit restore([&] { openDialog_.filter = registry.GraphicFilter(); });
+    openDialog_.filter = registry.GraphicFilter(kGIFClass);
+    chosen = dialogs_.RunOpenDialog(openDialog_);
+  }
+  if (chosen) LoadFile(*chosen);
+}
+
+void DocumentCommands::OpenFile(const std::string& path) {
+  ConfirmSave();
+  LoadFile(path);
+}
+
+void DocumentCommands::LoadFile(const std::string& path) {
+  BeginBusy();
+  loading_ = true;
+  ScopeExit cleanUp([&] {
+    loading_ = false;
+    cancelRequested_ = false;
+    modified_ = false;
+    EndBusy();
+    view_.SetStatus(kStatusReady);
+    // What was skipped while loading (pages, buttons, the strip's range
+    // after frames were dropped) is brought up to date now.
+    try {
+      DocumentChanged();
+    } catch (const std::exception&) {
+      // The error that ended the load, if any, is the one to report.
+    }
+    view_.RepaintThumbnails();
+    UpdateCaption();
+    UpdateButtons();
+  });
+  BusyScope busy(*this);  // ends before the clean-up above
+  openDialog_.initialFolder = FolderOf(path);
+  view_.SetStatus(kStatusLoading);
+  view_.ProcessPendingInput();
+  try {
+    document_->LoadFromFile(path);
+    document_->DecodeAllFrames();
+    modified_ = false;
+  } catch (...) {
+    document_->Clear();
+    fileName_.clear();
+    throw;
+  }
+  // A load cut short by Esc keeps the frames read so far, but not the file:
+  // saving them over it would lose the rest, so Save asks for a name.
+  fileName_ = document_->Damaged() ? std::string() : path;
+}
+
+void DocumentCommands::Save() {
+  if (fileName_.empty()) {
+    SaveAs();
+    return;
+  }
+  ScopeExit refresh([&] { RefreshAfterCoding(); });
+  SaveTo(fileName_);
+}
+
+void DocumentCommands::SaveTo(const std::string& path) {
+  BeginBusy();
+  ScopeExit cleanUp([&] {
+    EndBusy();
+    view_.SetStatus(kStatusReady);
+  });
+  BusyScope busy(*this);
+  document_->SaveToFile(path);
+  modified_ = false;
+}
+
+void DocumentCommands::SaveAs() {
+  if (!fileName_.empty()) {
+    saveDialog_.fileName = fileName_;
+    saveDialog_.initialFolder = FolderOf(fileName_);
+  }
+  if (document_->GetEmpty()) return;
+  const std::optional<std::string> chosen = dialogs_.RunSaveDialog(saveDialog_);
+  if (!chosen) return;
+  view_.ProcessPendingInput();
+  {
+    ScopeExit refresh([&] { RefreshAfterCoding(); });
+    saveDialog_.initialFolder = FolderOf(*chosen);
+    saveDialog_.fileName = *chosen;
+    SaveTo(*chosen);
+    fileName_ = *chosen;
+    UpdateCaption();
+  }
+}
+
+void DocumentCommands::Insert() {
+  const std::optional<std::string> chosen = dialogs_.RunOpenDialog(openDialog_);
+  if (!chosen) return;
+  view_.ProcessPendingInput();
+  InsertFile(*chosen);
+}
+
+void DocumentCommands::InsertFiles(const std::vector<std::string>& paths) {
+  if (Busy()) return;
+  for (const std::string& path : paths) {
+    try {
+      InsertFile(path);
+    } catch (const EAbort&) {
+      return;
+    } catch (const std::exception& e) {
+      // Each file that cannot be taken is reported; the others still come.
+      dialogs_.ShowError(e.what());
+    }
+  }
+}
+
+void DocumentCommands::InsertFile(const std::string& path) {
+  BeginBusy();
+  ScopeExit cleanUp([&] {
+    EndBusy();
+    view_.SetStatus(kStatusReady);
+  });
+  openDialog_.initialFolder = FolderOf(path);
+  const std::unique_ptr<Graphic> picture = PictureRegistry::Instance().LoadPicture(path);
+  if (!picture->Empty()) AppendAndEncode(*picture);
+}
+
+void DocumentCommands::Paste() {
+  ScopeExit status([&] { view_.SetStatus(kStatusReady); });
+  if (!ClipboardHasPicture()) return;
+  const std::unique_ptr<Graphic> picture = PictureRegistry::Instance().LoadFromClipboard(clipboard_);
+  if (!picture->Empty()) AppendAndEncode(*picture);
+}
+
+void DocumentCommands::AppendAndEncode(Graphic& graphic) {
+  // A picture the frame cannot take leaves no frame behind (AppendFrame).
+  document_->AppendFrame(&graphic);
+  modified_ = true;
+  DocumentChanged();
+  ScopeExit refresh([&] { RefreshAfterCoding(); });
+  BeginBusy();
+  ScopeExit endBusy([&] { EndBusy(); });
+  BusyScope busy(*this);
+  document_->EncodeAllFrames(true);
+}
+
+void DocumentCommands::Copy() {
+  if (document_->GetEmpty() || document_->FrameIndex() < 0) return;
+  GIFImage copy;
+  copy.Assign(document_->Frames(document_->FrameIndex()));
+  CopyToClipboard(clipboard_, copy);
+  SetPasteEnabled();
+}
+
+void DocumentCommands::Cut() {
+  Copy();
+  Delete();
+}
+
+void DocumentCommands::Delete() {
+  if (document_->FrameIndex() < 0) return;
+  document_->RemoveFrame(document_->FrameIndex());
+  modified_ = true;
+}
+
+void DocumentCommands::MoveUp() {
+  const int index = document_->FrameIndex();
+  if (index <= 0) return;
+  document_->MoveFrame(index, index - 1);
+  modified_ = true;
+}
+
+void DocumentCommands::MoveDown() {
+  const int index = document_->FrameIndex();
+  if (index < 0 || index >= document_->Count() - 1) return;
+  document_->MoveFrame(index, index + 1);
+  modified_ = true;
+}
+
+void DocumentCommands::Grayscale() {
+  if (document_->GetEmpty()) return;
+  BeginBusy();
+  ScopeExit cleanUp([&] { EndBusy(); });
+  {
+    ScopeExit refresh([&] { RefreshAfterCoding(); });
+    BusyScope busy(*this);
+    document_->ConvertToGrayscale(true);
+  }
+  modified_ = true;
+}
+
+void DocumentCommands::Preview() { view_.ShowPreview(*document_); }
+
+void DocumentCommands::About() { dialogs_.ShowInformation(kAboutText); }
+
+// Encoding and saving change what the view shows without a notification
+// (encoded pictures, the version, the logical screen), and the document's
+// own notifications during them found the layer busy: the view is brought
+// up to date once they are over, also when they failed.
+void DocumentCommands::RefreshAfterCoding() {
+  try {
+    DocumentChanged();
+  } catch (const std::exception&) {
+    // The coding's own error is the one to report.
+  }
+}
+
+// --- Window events ---------------------------------------------------------
+
+bool DocumentCommands::CloseQuery() {
+  // Closing while a file loads or saves would throw away or half-write it.
+  if (Busy()) return false;
+  try {
+    ConfirmSave();
+    return true;
+  } catch (const EAbort&) {
+    return false;
+  } catch (const std::exception& e) {
+    dialogs_.ShowError(e.what());
+    return false;
+  }
+}
+
+bool DocumentCommands::KeyPress(char key) {
+  if (key != 27 || !loading_) return false;
+  cancelRequested_ = true;
+  return true;
+}
+
+void DocumentCommands::Activated() { SetPasteEnabled(); }
+
+void DocumentCommands::ReportError(const std::string& source, const std::string& message) {
+  for (const auto& reported : reportedErrors_)
+    if (reported.first == source && reported.second == message) return;
+  reportedErrors_.emplace_back(source, message);
+  dialogs_.ShowError(message);
+}
+
+void DocumentCommands::ClearError(const std::string& source) {
+  std::erase_if(reportedErrors_, [&](const auto& reported) { return reported.first == source; });
+}
+
+// --- Thumbnail strip -------------------------------------------------------
+
+void DocumentCommands::SelectFrame(int index, bool force) {
+  const int count = document_->Count();
+  if (force || index != document_->FrameIndex()) {
+    firstThumbnail_ = ScrollToShow(firstThumbnail_, index, count);
+    document_->SetFrameIndex(index);
+    // Kept inside its range, never -1.
+    const int position = std::clamp(document_->FrameIndex(), 0, std::max(0, count - 1));
+    if (view_.ScrollPosition() != position) view_.SetScrollPosition(position);
+    if (!loading_) view_.RepaintThumbnails();
+  }
+  for (int box = 0; box < kThumbnailBoxes; ++box)
+    view_.SetThumbnailLabels(box, count > 0 && firstThumbnail_ + box < count, firstThumbnail_ + box + 1);
+}
+
+void DocumentCommands::ScrollChanged(int position) {
+  if (Busy()) return;
+  SelectFrame(position, false);
+}
+
+void DocumentCommands::ThumbnailClicked(int box) {
+  if (Busy() || document_->Count() == 0) return;
+  if (scrollEnabled_) view_.FocusScrollBar();
+  const int index = box + firstThumbnail_;
+  if (index >= 0 && index < document_->Count()) SelectFrame(index, true);
+}
+
+ThumbnailPicture DocumentCommands::Thumbnail(int box) {
+  ThumbnailPicture picture;
+  const int index = box + firstThumbnail_;
+  if (index < 0 || index >= document_->Count()) return picture;
+  GIFFrame* frame = document_->Frames(index);
+  // While coding runs, a frame not decoded yet is not decoded for a paint.
+  if (Busy() && (!frame->Bitmap() || frame->Bitmap()->Empty())) return picture;
+  picture.frame = frame;
+  picture.outlined = index == document_->FrameIndex();
+  const bool reflect = view_.ThumbnailsReflectPosition();
+  picture.target = ThumbnailRect(frame->Width(), frame->Height(), frame->Origin(),
+                                 reflect ? document_->LogicalWidth() : 0, reflect ? document_->LogicalHeight() : 0,
+                                 reflect);
+  return picture;
+}
+
+void DocumentCommands::ThumbnailsOptionChanged() {
+  if (!loading_) view_.RepaintThumbnails();
+}
+
+void DocumentCommands::SetReductionMethod(int method) {
+  if (method >= rmFrequencyOfUse && method <= rmTripel) DefaultReductionMethod = static_cast<ReductionMethod>(method);
+}
+
+// --- Document events -------------------------------------------------------
+
+void DocumentCommands::DocumentChanged() {
+  const int maximum = std::max(0, document_->Count() - 1);
+  view_.SetScrollRange(maximum);
+  const bool enable = maximum > 0 && !document_->GetEmpty();
+  if (!enable && scrollEnabled_) view_.FocusPages();
+  scrollEnabled_ = enable;
+  view_.SetScrollEnabled(enable);
+  SelectFrame(std::max(0, document_->FrameIndex()), true);
+  view_.UpdateTabs(document_->GetEmpty());
+  if (loading_) return;
+  view_.RealizePalette();
+  view_.FillPages();
+  UpdateButtons();
+}
+
+void DocumentCommands::DocumentProgress(ProgressStage stage, uint8_t percentDone, const std::string& message) {
+  if (stage != psRunning) {
+    lastProgress_ = 0;
+    view_.SetProgress(0);
+    view_.ProcessPendingInput();
+  } else if (percentDone >= lastProgress_ + 10) {
+    view_.SetProgress(percentDone);
+    lastProgress_ = percentDone;
+  }
+  if (!message.empty()) view_.SetStatus(message);
+  if (loading_ && cancelRequested_) {
+    cancelRequested_ = false;
+    throw EAbort();
+  }
+}
+
+// --- State shown in the window ---------------------------------------------
+
+bool DocumentCommands::HasFrame() { return !document_->GetEmpty() && document_->FrameIndex() >= 0; }
+
+void DocumentCommands::UpdateButtons() {
+  const bool hasFrame = HasFrame();
+  const int index = document_->FrameIndex();
+  auto set = [&](Command command, bool enabled) {
+    enabled_[static_cast<int>(command)] = enabled;
+    view_.SetCommandEnabled(command, enabled);
+  };
+  set(Command::Save, hasFrame && !fileName_.empty());
+  for (Command command : {Command::SaveAs, Command::Cut, Command::Copy, Command::Delete, Command::Preview})
+    set(command, hasFrame);
+  set(Command::Grayscale, !document_->GetEmpty());
+  set(Command::MoveUp, hasFrame && index > 0);
+  set(Command::MoveDown, hasFrame && index < document_->Count() - 1);
+  SetPasteEnabled();
+}
+
+void DocumentCommands::SetPasteEnabled() {
+  const bool enabled = !Busy() && ClipboardHasPicture();
+  enabled_[static_cast<int>(Command::Paste)] = enabled;
+  view_.SetCommandEnabled(Command::Paste, enabled);
+}
+
+void DocumentCommands::UpdateCaption() {
+  view_.SetCaption(fileName_.empty() ? std::string(kApplicationTitle)
+                                     : std::string(kApplicationTitle) + " - " + NameOf(fileName_));
+}
+
+bool DocumentCommands::ClipboardHasPicture() {
+  return clipboard_.HasFormat(kGIFClipboardFormat) || clipboard_.HasFormat(kBitmapClipboardFormat);
+}
+
+void DocumentCommands::BeginBusy() {
+  if (busyCursor_ == 0) view_.SetBusyCursor(true);
+  ++busyCursor_;
+}
+
+void DocumentCommands::EndBusy() {
+  if (busyCursor_ <= 0) return;
+  if (--busyCursor_ == 0) view_.SetBusyCursor(false);
+}
+
+}  // namespace lorvane

@@ -1,0 +1,448 @@
+// The command layer driven without a screen: a recording window, dialogs
+// the test answers, the memory clipboard, and real files in a scratch
+// folder.
+#include "editor/document_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "codec/core_formats.h"
+#include "codec/gif_clipboard.h"
+#include "editor/editor_fakes.h"
+#include "model/gif_frame.h"
+#include "platform/clipboard.h"
+#include "platform/exceptions.h"
+#include "support/gif_builder.h"
+#include "support/gif_fixtures.h"
+
+namespace lorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::GifBuilder;
+
+const std::vector<test::Rgb> kPalette4 = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+
+// An animation of `frames` 4 x 2 frames, frame i filled with colour i % 4.
+Bytes Animation(int frames) {
+  GifBuilder gif;
+  gif.Header().Screen(4, 2, kPalette4).Looping(0);
+  for (int i = 0; i < frames; ++i)
+    gif.GraphicControl(10).SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, uint8_t(i % 4)));
+  return gif.Trailer().bytes();
+}
+
+class DocumentCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterCoreFormats();
+    dir_ = fs::temp_directory_path() / ("lorvane-editor-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    commands_ = std::make_unique<DocumentCommands>(view_, dialogs_, clipboard_);
+    view_.commands = commands_.get();
+  }
+  void TearDown() override {
+    view_.commands = nullptr;
+    commands_.reset();
+    fs::remove_all(dir_);
+  }
+
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+  static Bytes Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Open with the dialog answering path.
+  void OpenPath(const std::string& path) {
+    dialogs_.openAnswers.push_back(path);
+    commands_->Execute(Command::Open);
+  }
+  void InsertPath(const std::string& path) {
+    dialogs_.openAnswers.push_back(path);
+    commands_->Execute(Command::Insert);
+  }
+  GIFImage& Doc() { return commands_->Document(); }
+  bool On(Command c) { return view_.enabled[c]; }
+
+  fs::path dir_;
+  test::FakeView view_;
+  test::FakeDialogs dialogs_;
+  MemoryClipboard clipboard_;
+  std::unique_ptr<DocumentCommands> commands_;
+};
+
+TEST_F(DocumentCommandsTest, ANewWindow) {
+  EXPECT_EQ(view_.caption, "Lorvane");
+  EXPECT_EQ(view_.Status(), "Готово");
+  EXPECT_FALSE(view_.pagesShown);
+  for (Command c : {Command::Save, Command::SaveAs, Command::Cut, Command::Copy, Command::Delete, Command::MoveUp,
+                    Command::MoveDown, Command::Preview, Command::Paste, Command::Grayscale})
+    EXPECT_FALSE(On(c)) << static_cast<int>(c);
+  for (Command c : {Command::New, Command::Open, Command::Insert, Command::About}) EXPECT_TRUE(On(c));
+  EXPECT_FALSE(commands_->DocumentModified());
+  EXPECT_EQ(commands_->OpenDialog().defaultExtension, "gif");
+  EXPECT_EQ(commands_->SaveDialog().filter, "CompuServe GIF Image (*.gif)|*.gif");
+
+  // Paste is on when the clipboard holds a picture as the window appears.
+  Bitmap bitmap;
+  bitmap.NewDib(2, 2, 24);
+  clipboard_.SetBitmap(bitmap);
+  commands_->Activated();
+  EXPECT_TRUE(On(Command::Paste));
+}
+
+TEST_F(DocumentCommandsTest, InsertIntoAnEmptyDocument) {
+  InsertPath(Write("one.gif", test::SingleFrameGif("89a")));
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(Doc().Count(), 1);
+  EXPECT_EQ(Doc().FrameIndex(), 0);
+  EXPECT_TRUE(commands_->DocumentModified());
+  EXPECT_FALSE(On(Command::Save));
+  EXPECT_TRUE(On(Command::SaveAs));
+  EXPECT_TRUE(view_.pagesShown);
+  EXPECT_TRUE(view_.labels[0].visible);
+  EXPECT_FALSE(view_.labels[1].visible);
+  EXPECT_FALSE(view_.scrollEnabled);
+  EXPECT_EQ(view_.Status(), "Готово");
+  EXPECT_FALSE(view_.busyCursor);
+  EXPECT_EQ(commands_->OpenDialog().initialFolder, dir_.string() + "/");
+
+  // Now New asks; Cancel changes nothing.
+  commands_->Execute(Command::New);
+  EXPECT_EQ(dialogs_.questions, std::vector<std::string>{"Сохранить измения текущей анимации?"});
+  EXPECT_EQ(Doc().Count(), 1);
+}
+
+// Yes on a document never saved runs Save As; when that is cancelled the
+// asking command stops rather than throw the work away.
+TEST_F(DocumentCommandsTest, YesThenCancelledSaveAsKeepsTheWork) {
+  InsertPath(Write("one.gif", test::SingleFrameGif("89a")));
+  dialogs_.questionAnswers = {Answer::Yes};
+  dialogs_.saveAnswers = {std::nullopt};
+  commands_->Execute(Command::New);
+  EXPECT_EQ(dialogs_.saveRuns.size(), 1u);
+  EXPECT_EQ(Doc().Count(), 1);
+  EXPECT_TRUE(commands_->DocumentModified());
+  EXPECT_FALSE(commands_->CloseQuery() && false);
+
+  // Yes, then a name: saved, and New goes on.
+  const std::string saved = (dir_ / "saved.gif").string();
+  dialogs_.questionAnswers = {Answer::Yes};
+  dialogs_.saveAnswers = {saved};
+  commands_->Execute(Command::New);
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_EQ(Doc().Count(), 0);
+  EXPECT_FALSE(commands_->DocumentModified());
+  EXPECT_EQ(view_.caption, "Lorvane");
+}
+
+TEST_F(DocumentCommandsTest, CancelBeforeOpenShowsNoDialog) {
+  InsertPath(Write("one.gif", test::SingleFrameGif("89a")));
+  dialogs_.questionAnswers = {Answer::Cancel};
+  const size_t runs = dialogs_.openRuns.size();
+  commands_->Execute(Command::Open);
+  EXPECT_EQ(dialogs_.openRuns.size(), runs);
+  EXPECT_EQ(Doc().Count(), 1);
+  EXPECT_TRUE(commands_->DocumentModified());
+}
+
+TEST_F(DocumentCommandsTest, OpenLoadsAndBindsTheFile) {
+  const std::string path = Write("three.gif", Animation(3));
+  OpenPath(path);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(Doc().Count(), 3);
+  EXPECT_EQ(commands_->FileName(), path);
+  EXPECT_EQ(view_.caption, "Lorvane - three.gif");
+  EXPECT_FALSE(commands_->DocumentModified());
+  EXPECT_TRUE(On(Command::Save));
+  EXPECT_TRUE(view_.scrollEnabled);
+  EXPECT_EQ(view_.scrollMaximum, 2);
+  // The dialog showed GIF files only, and has all formats again.
+  ASSERT_EQ(dialogs_.openRuns.size(), 1u);
+  EXPECT_EQ(dialogs_.openRuns[0].filter, "CompuServe GIF Image (*.gif)|*.gif");
+  EXPECT_NE(commands_->OpenDialog().filter.find("All ("), std::string::npos);
+  EXPECT_TRUE(std::find(view_.statuses.begin(), view_.statuses.end(), "Нажмите <Esc> для выхода") !=
+              view_.statuses.end());
+  EXPECT_EQ(view_.Status(), "Готово");
+  // A file named on the command line opens the same way.
+  commands_->OpenFile(Write("two.gif", Animation(2)));
+  EXPECT_EQ(Doc().Count(), 2);
+  EXPECT_EQ(view_.caption, "Lorvane - two.gif");
+}
+
+TEST_F(DocumentCommandsTest, OpeningAFileThatIsNotAGif) {
+  InsertPath(Write("one.gif", test::SingleFrameGif("89a")));
+  dialogs_.questionAnswers = {Answer::No};
+  OpenPath(Write("notes.gif", Bytes{'h', 'e', 'l', 'l', 'o'}));
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_EQ(dialogs_.errors[0], "Unknown GIF version");
+  EXPECT_EQ(Doc().Count(), 0);
+  EXPECT_EQ(commands_->FileName(), "");
+  EXPECT_EQ(view_.caption, "Lorvane");
+  EXPECT_FALSE(commands_->DocumentModified());
+  EXPECT_FALSE(view_.pagesShown);
+  EXPECT_FALSE(view_.busyCursor);
+}
+
+// Esc while the frames after the first are decoded keeps those decoded so
+// far; the file is no longer bound, so Save asks for a name instead of
+// writing the remains over it.
+TEST_F(DocumentCommandsTest, EscWhileAFileDecodes) {
+  const std::string path = Write("many.gif", Animation(12));
+  int passes = 0;
+  view_.onPendingInput = [&] {
+    // Input is processed at the start and end of every frame's decoding:
+    // Esc arrives during the fourth frame.
+    if (commands_->Loading() && ++passes == 7) commands_->KeyPress(27);
+  };
+  OpenPath(path);
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_GT(Doc().Count(), 0);
+  EXPECT_LT(Doc().Count(), 12);
+  EXPECT_TRUE(Doc().Damaged());
+  EXPECT_LT(Doc().FrameIndex(), Doc().Count());
+  EXPECT_EQ(view_.scrollMaximum, Doc().Count() - 1);
+  EXPECT_EQ(commands_->FileName(), "");
+  EXPECT_FALSE(commands_->DocumentModified());
+  EXPECT_FALSE(On(Command::Save));
+  EXPECT_FALSE(commands_->Loading());
+
+  // Esc while the first frame decodes: nothing is loaded, nothing reported.
+  view_.onPendingInput = [&] {
+    if (commands_->Loading()) commands_->KeyPress(27);
+  };
+  OpenPath(path);
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_EQ(Doc().Count(), 0);
+  // Esc when nothing loads is not taken.
+  EXPECT_FALSE(commands_->KeyPress(27));
+}
+
+TEST_F(DocumentCommandsTest, WhileBusyNothingElseActsOnTheDocument) {
+  OpenPath(Write("three.gif", Animation(3)));
+  bool triedClose = true;
+  view_.onPendingInput = [&] {
+    // A user clicking about while the inserted frame encodes.
+    commands_->Execute(Command::Delete);
+    commands_->Execute(Command::New);
+    commands_->ThumbnailClicked(0);
+    commands_->ScrollChanged(0);
+    triedClose = commands_->CloseQuery();
+    EXPECT_FALSE(view_.enabled[Command::Paste]);
+    ThumbnailPicture picture = commands_->Thumbnail(3);  // the new frame: not decoded yet
+    (void)picture;
+  };
+  Bitmap bitmap;
+  bitmap.NewDib(3, 3, 24);
+  bitmap.ScanLine(0)[0] = 200;
+  clipboard_.SetBitmap(bitmap);
+  commands_->Activated();
+  commands_->Execute(Command::Paste);
+  view_.onPendingInput = nullptr;
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_FALSE(triedClose);
+  EXPECT_EQ(Doc().Count(), 4);
+  EXPECT_EQ(Doc().FrameIndex(), 3);
+  EXPECT_TRUE(On(Command::Paste));  // back on once the encoding is over
+  EXPECT_TRUE(commands_->CloseQuery() == false);  // modified: asks, and the fake answers Cancel
+}
+
+TEST_F(DocumentCommandsTest, SaveAsOnAnEmptyDocumentDoesNothing) {
+  commands_->SaveAs();
+  EXPECT_TRUE(dialogs_.saveRuns.empty());
+}
+
+TEST_F(DocumentCommandsTest, SavingWritesTheFileAndAFailedSaveLeavesItAlone) {
+  const std::string path = Write("three.gif", Animation(3));
+  OpenPath(path);
+  commands_->Execute(Command::Delete);
+  EXPECT_TRUE(commands_->DocumentModified());
+  commands_->Execute(Command::Save);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_FALSE(commands_->DocumentModified());
+  GIFImage reread;
+  test::LoadGif(reread, Read(path));
+  EXPECT_EQ(reread.Count(), 2);
+
+  // A frame whose raster is cut short cannot be written: the error is
+  // shown, the file keeps its bytes, the changes stay unsaved.
+  const Bytes before = Read(path);
+  commands_->Execute(Command::MoveDown);
+  MemoryStream& raster = *Doc().Frames(0)->Item()->ImageData;
+  raster.SetSize(raster.Size() - 3);
+  commands_->Execute(Command::Save);
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_EQ(dialogs_.errors[0], "GIF image data is incomplete");
+  EXPECT_EQ(Read(path), before);
+  EXPECT_TRUE(commands_->DocumentModified());
+  EXPECT_FALSE(view_.busyCursor);
+  EXPECT_EQ(view_.Status(), "Готово");
+}
+
+TEST_F(DocumentCommandsTest, CopyPasteCutAndDelete) {
+  OpenPath(Write("three.gif", Animation(3)));
+  commands_->SelectFrame(1, false);
+  commands_->Execute(Command::Copy);
+  EXPECT_EQ(clipboard_.Formats(), (std::vector<std::string>{kGIFClipboardFormat, kBitmapClipboardFormat}));
+  EXPECT_TRUE(On(Command::Paste));
+  EXPECT_FALSE(commands_->DocumentModified());
+  commands_->Execute(Command::Paste);
+  ASSERT_EQ(Doc().Count(), 4);
+  EXPECT_EQ(Doc().FrameIndex(), 3);
+  EXPECT_EQ(Doc().Frames(3)->Delay(), Doc().Frames(1)->Delay());
+  EXPECT_TRUE(commands_->DocumentModified());
+
+  // Cut of the only frame leaves an empty document and the frame on the
+  // clipboard. (Cancel to the question stops the open.)
+  EXPECT_THROW(commands_->OpenFile(Write("one.gif", test::SingleFrameGif("89a"))), EAbort);
+  EXPECT_EQ(Doc().Count(), 4);
+  dialogs_.questionAnswers = {Answer::No};
+  commands_->OpenFile(Write("one.gif", test::SingleFrameGif("89a")));
+  clipboard_.Clear();
+  commands_->Execute(Command::Cut);
+  EXPECT_EQ(Doc().Count(), 0);
+  EXPECT_TRUE(clipboard_.HasFormat(kGIFClipboardFormat));
+  EXPECT_FALSE(view_.pagesShown);
+  EXPECT_FALSE(On(Command::Cut));
+  EXPECT_TRUE(On(Command::Paste));
+}
+
+TEST_F(DocumentCommandsTest, MovingFramesAndTheEnds) {
+  OpenPath(Write("three.gif", Animation(3)));
+  commands_->SelectFrame(0, false);
+  EXPECT_FALSE(On(Command::MoveUp));
+  commands_->MoveUp();
+  EXPECT_FALSE(commands_->DocumentModified());
+  commands_->Execute(Command::MoveDown);
+  EXPECT_EQ(Doc().FrameIndex(), 1);
+  EXPECT_TRUE(commands_->DocumentModified());
+  EXPECT_TRUE(On(Command::MoveUp));
+  EXPECT_TRUE(On(Command::MoveDown));
+
+  OpenPath(Write("three.gif", Animation(3)));  // the fake answers Cancel to the question
+  dialogs_.questionAnswers = {Answer::No};
+  OpenPath(Write("three.gif", Animation(3)));
+  commands_->SelectFrame(2, false);
+  EXPECT_FALSE(On(Command::MoveDown));
+  commands_->MoveDown();
+  EXPECT_FALSE(commands_->DocumentModified());
+}
+
+// Six frames: the strip scrolls as little as needed, and the number labels
+// follow the first box.
+TEST_F(DocumentCommandsTest, ThumbnailScrollingWithSixFrames) {
+  OpenPath(Write("six.gif", Animation(6)));
+  view_.SetScrollPosition(5);
+  EXPECT_EQ(Doc().FrameIndex(), 5);
+  EXPECT_EQ(commands_->FirstThumbnail(), 2);
+  for (int box = 0; box < 4; ++box) {
+    EXPECT_TRUE(view_.labels[box].visible);
+    EXPECT_EQ(view_.labels[box].number, box + 3);
+  }
+  commands_->ThumbnailClicked(1);  // frame 3
+  EXPECT_EQ(Doc().FrameIndex(), 3);
+  EXPECT_EQ(commands_->FirstThumbnail(), 2);
+  EXPECT_EQ(view_.scrollPosition, 3);
+  EXPECT_TRUE(commands_->Thumbnail(1).outlined);
+  EXPECT_FALSE(commands_->Thumbnail(0).outlined);
+  view_.SetScrollPosition(0);
+  EXPECT_EQ(commands_->FirstThumbnail(), 0);
+
+  // The last frame deleted with frames 2..5 showing: box 3 stays empty.
+  view_.SetScrollPosition(5);
+  commands_->Execute(Command::Delete);
+  EXPECT_EQ(Doc().Count(), 5);
+  EXPECT_EQ(Doc().FrameIndex(), 4);
+  EXPECT_EQ(commands_->FirstThumbnail(), 2);
+  EXPECT_EQ(commands_->Thumbnail(3).frame, nullptr);
+  EXPECT_FALSE(view_.labels[3].visible);
+  EXPECT_EQ(view_.scrollMaximum, 4);
+  // A click on the empty box changes nothing.
+  commands_->ThumbnailClicked(3);
+  EXPECT_EQ(Doc().FrameIndex(), 4);
+}
+
+TEST_F(DocumentCommandsTest, ThumbnailsDrawWhereTheFrameSits) {
+  GifBuilder gif;
+  gif.Header().Screen(400, 300, kPalette4).SimpleImage(0, 0, 400, 300, std::vector<uint8_t>(120000, 1));
+  gif.SimpleImage(200, 100, 100, 100, std::vector<uint8_t>(10000, 2));
+  OpenPath(Write("placed.gif", gif.Trailer().bytes()));
+  const ThumbnailPicture placed = commands_->Thumbnail(1);
+  EXPECT_EQ(placed.target.Left, 44);
+  EXPECT_EQ(placed.target.Top, 23);
+  EXPECT_EQ(placed.target.Right, 64);
+  EXPECT_EQ(placed.target.Bottom, 43);
+  view_.reflectPosition = false;
+  const ThumbnailPicture alone = commands_->Thumbnail(1);
+  EXPECT_EQ(alone.target.Right, 3 + 61);
+  EXPECT_EQ(alone.target.Bottom, 3 + 61);
+}
+
+TEST_F(DocumentCommandsTest, DroppedFilesComeInOrderAndABadOneIsReported) {
+  commands_->InsertFiles({Write("a.gif", Animation(1)), Write("broken.bmp", Bytes{'B', 'M', 1, 2}),
+                          Write("b.gif", GifBuilder()
+                                              .Header()
+                                              .Screen(2, 2, kPalette4)
+                                              .SimpleImage(0, 0, 2, 2, {3, 3, 3, 3})
+                                              .Trailer()
+                                              .bytes())});
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_NE(dialogs_.errors[0].find("broken.bmp"), std::string::npos);
+  ASSERT_EQ(Doc().Count(), 2);
+  EXPECT_EQ(Doc().Frames(0)->Width(), 4);
+  EXPECT_EQ(Doc().Frames(1)->Width(), 2);
+  EXPECT_EQ(Doc().FrameIndex(), 1);
+}
+
+TEST_F(DocumentCommandsTest, AFailedInsertLeavesTheDocumentAsItWas) {
+  OpenPath(Write("three.gif", Animation(3)));
+  InsertPath(Write("picture.xyz", Bytes{1, 2, 3}));
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_NE(dialogs_.errors[0].find("Unknown picture file extension"), std::string::npos);
+  EXPECT_EQ(Doc().Count(), 3);
+  EXPECT_FALSE(commands_->DocumentModified());
+  EXPECT_FALSE(view_.busyCursor);
+}
+
+TEST_F(DocumentCommandsTest, ProgressMovesInStepsOfTenPercent) {
+  view_.progress.clear();
+  for (int p : {0, 3, 9, 10, 15, 19, 20, 35, 100}) commands_->DocumentProgress(psRunning, uint8_t(p), "");
+  EXPECT_EQ(view_.progress, (std::vector<int>{10, 20, 35, 100}));
+  commands_->DocumentProgress(psEnding, 0, "GIF encoded data is corrupt");
+  EXPECT_EQ(view_.progress.back(), 0);
+  EXPECT_EQ(view_.Status(), "GIF encoded data is corrupt");
+}
+
+TEST_F(DocumentCommandsTest, PaintingErrorsAreReportedOncePerFailure) {
+  commands_->ReportError("thumbnail 0", "Wrong number of colors; must be a power of 2");
+  commands_->ReportError("thumbnail 0", "Wrong number of colors; must be a power of 2");
+  EXPECT_EQ(dialogs_.errors.size(), 1u);
+  commands_->ClearError("thumbnail 0");
+  commands_->ReportError("thumbnail 0", "Wrong number of colors; must be a power of 2");
+  EXPECT_EQ(dialogs_.errors.size(), 2u);
+}
+
+TEST_F(DocumentCommandsTest, GrayscaleAndPreview) {
+  OpenPath(Write("three.gif", Animation(3)));
+  commands_->Execute(Command::Preview);
+  EXPECT_EQ(view_.previews, 1);
+  EXPECT_FALSE(commands_->DocumentModified());
+  commands_->Execute(Command::Grayscale);
+  EXPECT_TRUE(commands_->DocumentModified());
+  EXPECT_TRUE(Doc().Frames(1)->Grayscale());
+  EXPECT_FALSE(view_.busyCursor);
+}
+
+}  // namespace
+}  // namespace lorvane
