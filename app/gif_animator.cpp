@@ -1,6 +1,7 @@
 #include "gif_animator.h"
 
 #include <QImage>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPainter>
 #include <QThread>
@@ -44,14 +45,19 @@ GIFAnimator::GIFAnimator(QWidget* parent) : QWidget(parent) {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
   };
   auto timer = std::make_unique<ThreadedTimer>(toUiThread);
-  timer->SetOnError([](std::exception_ptr error) {
+  // A failed step may be reported on the timer's thread: the report goes
+  // through this widget's queue, which dies with the widget.
+  timer->SetOnError([this](std::exception_ptr error) {
+    QString message;
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      qWarning("GIFAnimator: frame step failed: %s", e.what());
+      message = QString::fromUtf8(e.what());
     } catch (...) {
-      qWarning("GIFAnimator: frame step failed");
+      message = QStringLiteral("frame step failed");
     }
+    QMetaObject::invokeMethod(
+        this, [this, message] { ReportFailure(message); }, Qt::QueuedConnection);
   });
   player_ = std::make_unique<GIFPlayer>(std::move(timer));
   player_->OnChange = [this](Object*) { emit Changed(); };
@@ -75,6 +81,13 @@ GIFAnimator::~GIFAnimator() {
 }
 
 bool GIFAnimator::OnUiThread() const { return QThread::currentThread() == thread(); }
+
+void GIFAnimator::ReportFailure(const QString& message) {
+  if (isSignalConnected(QMetaMethod::fromSignal(&GIFAnimator::Failed)))
+    emit Failed(message);
+  else
+    qWarning("GIFAnimator: %s", qUtf8Printable(message));
+}
 
 void GIFAnimator::AdjustSize() {
   if (!OnUiThread()) {
@@ -141,8 +154,10 @@ void GIFAnimator::paintEvent(QPaintEvent*) {
     painter.drawImage(QRect(d.Left, d.Top, d.Width(), d.Height()), picture);
   } catch (const std::exception& e) {
     // A frame that cannot be decoded leaves the control as it is.
-    qWarning("GIFAnimator: cannot paint frame %d: %s", player_->FrameIndex(), e.what());
+    ReportFailure(QString::fromUtf8(e.what()));
+    return;
   }
+  emit Painted();
 }
 
 }  // namespace lorvane

@@ -64,6 +64,13 @@ class GIFAnimator : public QWidget {
   void FrameChanged();  // FrameIndex changed
   void Started();       // playback started
   void Stopped();       // playback stopped
+  // A frame could not be painted, or a playback step failed. Emitted on the
+  // widget's thread, possibly from inside a paint: a receiver that opens a
+  // modal box connects with Qt::QueuedConnection. Without a receiver the
+  // message goes to the log.
+  void Failed(const QString& message);
+  // A frame was painted without error (a receiver may forget a failure).
+  void Painted();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -75,6 +82,7 @@ class GIFAnimator : public QWidget {
   void Invalidate();
   void PaintNow();
   bool OnUiThread() const;
+  void ReportFailure(const QString& message);
 
   std::unique_ptr<GIFPlayer> player_;
   // Visible with a parent, for a tick on the timer's thread, which must not

@@ -14,6 +14,7 @@
 #include "model/gif_image.h"
 #include "support/gif_builder.h"
 #include "support/gif_fixtures.h"
+#include "support/scoped_limits.h"
 
 namespace lorvane {
 namespace {
@@ -188,6 +189,31 @@ class GIFAnimatorTest : public QObject {
       QCOMPARE(stopped.count(), 0);
       QTest::qWait(150);  // queued ticks of the dead widget must not run
     }
+  }
+
+  // A frame that cannot be drawn is reported to whoever listens, and a
+  // good paint afterwards says so.
+  void PaintFailureIsReported() {
+    Scene s = MakeScene();
+    GIFImage image;
+    test::GifBuilder gif;
+    gif.Header("89a").Screen(4, 2, kTable).SimpleImage(0, 0, 4, 2, {R, R, R, R, R, R, R, R});
+    test::LoadGif(image, gif.Trailer().bytes(), /*decodeFirstFrame=*/false);
+    s.animator->SetImage(&image);
+    QSignalSpy failed(s.animator, &GIFAnimator::Failed);
+    QSignalSpy painted(s.animator, &GIFAnimator::Painted);
+    {
+      PictureLimits small;
+      small.MaxWidth = 2;
+      test::ScopedPictureLimits limits(small);
+      s.animator->grab();
+    }
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("too large")));
+    QCOMPARE(painted.count(), 0);
+    QCOMPARE(At(*s.animator, 0, 0), QColor(Qt::red));
+    QCOMPARE(painted.count(), 1);
+    QCOMPARE(failed.count(), 1);
   }
 };
 

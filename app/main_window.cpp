@@ -1,0 +1,508 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <exception>
+
+#include "colour/pixel_format.h"
+#include "file_dialogs.h"
+#include "gif_animator.h"
+#include "platform/exceptions.h"
+#include "preview_dialog.h"
+#include "qt_clipboard.h"
+#include "thumbnail_strip.h"
+
+// Resources of a static library are linked only when something asks for
+// them by name, and Q_INIT_RESOURCE must be called outside any namespace.
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+
+namespace lorvane {
+namespace {
+
+// The toolbar, in order of position.
+struct ToolItem {
+  Command command;
+  const char* name;
+  const char* hint;
+  const char* icon;
+  int x;
+  bool shown;
+  const char* shortcut;
+};
+constexpr ToolItem kToolItems[] = {
+    {Command::New, "NewBtn", "Новый", "new", 11, true, "Ctrl+N"},
+    {Command::Open, "OpenBtn", "Открыть", "open", 35, true, "Ctrl+O"},
+    {Command::Save, "SaveBtn", "Сохранить", "save", 59, true, "Ctrl+S"},
+    {Command::SaveAs, "SaveAsBtn", "Сохранить как", "save_as", 83, true, "Ctrl+Shift+S"},
+    {Command::Insert, "InsertBtn", "Добавить", "insert", 107, true, nullptr},
+    {Command::Cut, "CutBtn", "Вырезать", "cut", 139, true, "Ctrl+X"},
+    {Command::Copy, "CopyBtn", "Копировать", "copy", 163, true, "Ctrl+C"},
+    {Command::Paste, "PasteBtn", "Вставить", "paste", 187, true, "Ctrl+V"},
+    {Command::Delete, "DeleteBtn", "Удалить", "delete", 211, true, "Del"},
+    {Command::MoveUp, "UpBtn", "Переместить вверх", "move_up", 243, true, "Ctrl+Up"},
+    {Command::MoveDown, "DownBtn", "Переместить вниз", "move_down", 267, true, "Ctrl+Down"},
+    {Command::Preview, "PreviewBtn", "Предпросмотр", "preview", 299, true, nullptr},
+    // Present, kept enabled or not by the layer, but not shown.
+    {Command::Grayscale, "GrayscaleBtn", "Grayscale", "grayscale", 323, false, nullptr},
+    {Command::About, "AboutBtn", "О программе", "about", 347, false, nullptr},
+};
+constexpr int kToolBarHeight = 31;
+constexpr int kButtonTop = 3;
+constexpr int kButtonWidth = 24;
+constexpr int kButtonHeight = 23;
+constexpr QSize kToolImageSize(16, 15);
+
+// Text the size the layout was drawn for: 8 points at 96 dots per inch.
+constexpr int kFontPixels = 11;
+
+// Captions on the Options page may use the page's width: desktop fonts run
+// wider than the ones the page was laid out for.
+constexpr int kCaptionWidth = 165;
+
+const char* const kReductionMethods[] = {"Frequency of use", "Quantizing", "Truncate 7x8x4", "Truncate 6x6x6",
+                                         "Tripel "};
+
+// A label standing for its check box: a left click toggles the box as a
+// click on the box would (focus first), once also for a double click.
+class CheckBoxLabel : public QLabel {
+ public:
+  CheckBoxLabel(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent), box_(box) {
+    setBuddy(box);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    if (box_->focusPolicy() & Qt::ClickFocus) box_->setFocus(Qt::MouseFocusReason);
+    if (box_->isEnabled()) box_->toggle();
+  }
+  // The second press of a double click arrives here; it does not count.
+  void mouseDoubleClickEvent(QMouseEvent*) override {}
+
+ private:
+  QCheckBox* box_;
+};
+
+// Tabs as narrow as their captions allow: the three page captions must fit
+// the page control's width side by side.
+class CompactTabStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return 12;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+// The character a key press stands for, 0 for none.
+char KeyChar(const QKeyEvent& key) {
+  if (key.key() == Qt::Key_Escape) return 27;
+  const QString text = key.text();
+  if (text.size() == 1 && text[0].unicode() > 0 && text[0].unicode() < 128) return char(text[0].unicode());
+  return 0;
+}
+
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard) : dialogs_(dialogs) {
+  InitIconResources();
+  setObjectName(QStringLiteral("Form1"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/lorvane.svg")));
+  // Fixed size: no resizing by the borders and no maximise button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFixedSize(kClientWidth, kClientHeight);
+  QFont small = font();
+  small.setPixelSize(kFontPixels);
+  setFont(small);
+  setAcceptDrops(true);
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("Client"));
+  setCentralWidget(client);
+
+  BuildToolBar(client);
+
+  strip_ = new ThumbnailStrip(client);
+
+  pages_ = new QTabWidget(client);
+  pages_->setObjectName(QStringLiteral("Pages"));
+  pages_->setGeometry(184, 40, 209, 357);
+  auto* tabStyle = new CompactTabStyle;
+  tabStyle->setParent(pages_);
+  pages_->tabBar()->setStyle(tabStyle);
+  optionsPage_ = new QWidget;
+  optionsPage_->setObjectName(QStringLiteral("OptionsTab"));
+  // The Animation and Image pages show the document; until they are
+  // filled (FillPages) they stay empty.
+  animationPage_ = new QWidget;
+  animationPage_->setObjectName(QStringLiteral("AnimationTab"));
+  imagePage_ = new QWidget;
+  imagePage_->setObjectName(QStringLiteral("ImageTab"));
+  pages_->addTab(optionsPage_, QStringLiteral("Опции"));
+  pages_->addTab(animationPage_, QStringLiteral("Анимация"));
+  pages_->addTab(imagePage_, QStringLiteral("Картинка"));
+  BuildOptionsPage(optionsPage_);
+
+  status_ = new QLabel(client);
+  status_->setObjectName(QStringLiteral("Status"));
+  status_->setGeometry(8, 403, 161, 13);
+  progress_ = new QProgressBar(client);
+  progress_->setObjectName(QStringLiteral("Progress"));
+  progress_->setGeometry(177, 403, 216, 13);
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  progress_->setTextVisible(false);
+
+  if (!clipboard) {
+    ownClipboard_ = std::make_unique<QtClipboard>();
+    clipboard = ownClipboard_.get();
+  }
+  // The layer's start-up sequence talks to the window: everything it
+  // touches exists by now.
+  commands_ = std::make_unique<DocumentCommands>(*this, Dialogs(), *clipboard);
+  strip_->SetCommands(commands_.get());
+
+  connect(strip_, &ThumbnailStrip::Clicked, this,
+          [this](int box) { RunReported([&] { commands_->ThumbnailClicked(box); }); });
+  connect(strip_->ScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (commands_) RunReported([&] { commands_->ScrollChanged(value); });
+  });
+  // A picture copied in another program enables Paste as soon as the
+  // program is active again, or the clipboard says it changed.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive && commands_) commands_->Activated();
+  });
+  connect(
+      QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+      [this] {
+        if (commands_) commands_->Activated();
+      },
+      Qt::QueuedConnection);
+  // Keys reach the layer first, whichever control has the focus (Esc
+  // cancels a load).
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+  strip_->SetCommands(nullptr);
+  commands_.reset();
+}
+
+void MainWindow::BuildToolBar(QWidget* client) {
+  auto* bar = new QFrame(client);
+  bar->setObjectName(QStringLiteral("SpeedBar"));
+  bar->setGeometry(0, 0, kClientWidth, kToolBarHeight);
+  auto* line = new QFrame(bar);
+  line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  line->setGeometry(0, kToolBarHeight - 2, kClientWidth, 2);
+
+  for (const ToolItem& item : kToolItems) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(item.name));
+    button->setGeometry(item.x, kButtonTop, kButtonWidth, kButtonHeight);
+    button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.icon))));
+    button->setIconSize(kToolImageSize);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(QString::fromUtf8(item.hint));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    button->setVisible(item.shown);
+    const Command command = item.command;
+    connect(button, &QToolButton::clicked, this, [this, command] { commands_->Execute(command); });
+    buttons_[static_cast<int>(command)] = button;
+    if (item.shortcut) {
+      auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(item.shortcut)), this);
+      // Execute ignores a disabled command, and any command while busy.
+      connect(shortcut, &QShortcut::activated, this, [this, command] { commands_->Execute(command); });
+    }
+  }
+}
+
+void MainWindow::BuildOptionsPage(QWidget* page) {
+  thumbnailsBox_ = new QCheckBox(page);
+  thumbnailsBox_->setObjectName(QStringLiteral("ThumbnailsBox"));
+  thumbnailsBox_->setGeometry(13, 31, 17, 17);
+  thumbnailsBox_->setChecked(true);
+  auto* thumbnailsLabel =
+      new CheckBoxLabel(QStringLiteral("Thumbnails Reflect Image\nPosition"), thumbnailsBox_, page);
+  thumbnailsLabel->setObjectName(QStringLiteral("ThumbnailsLabel"));
+  thumbnailsLabel->setGeometry(30, 27, kCaptionWidth, 26);
+
+  flatButtons_ = new QCheckBox(QStringLiteral("Сплошные кнопки панели "), page);
+  flatButtons_->setObjectName(QStringLiteral("FlatBtns"));
+  flatButtons_->setGeometry(13, 67, kCaptionWidth + 17, 17);
+  flatButtons_->setChecked(true);
+
+  alwaysOnTop_ = new QCheckBox(page);
+  alwaysOnTop_->setObjectName(QStringLiteral("AlwaysOnTop"));
+  alwaysOnTop_->setGeometry(13, 103, 17, 17);
+  auto* onTopLabel = new CheckBoxLabel(QStringLiteral("Главное окно повех всех окон"), alwaysOnTop_, page);
+  onTopLabel->setObjectName(QStringLiteral("AlwaysOnTopLabel"));
+  onTopLabel->setWordWrap(true);
+  onTopLabel->setGeometry(32, 99, kCaptionWidth, 30);
+
+  colorDepth_ = new QComboBox(page);
+  colorDepth_->setObjectName(QStringLiteral("ColorDepthCombo"));
+  colorDepth_->setGeometry(16, 261, 169, 21);
+  for (const char* method : kReductionMethods) colorDepth_->addItem(QString::fromLatin1(method));
+  colorDepth_->setCurrentIndex(std::clamp(int(DefaultReductionMethod), 0, colorDepth_->count() - 1));
+  auto* depthLabel = new QLabel(QStringLiteral("Color Depth Method: "), page);
+  depthLabel->setObjectName(QStringLiteral("Label1"));
+  depthLabel->move(16, 245);
+  depthLabel->adjustSize();
+  depthLabel->setBuddy(colorDepth_);
+
+  auto* about = new QPushButton(QStringLiteral("О программе"), page);
+  about->setObjectName(QStringLiteral("XPButton1"));
+  about->setGeometry(112, 304, 81, 25);
+
+  connect(thumbnailsBox_, &QCheckBox::toggled, this, [this] {
+    if (commands_) commands_->ThumbnailsOptionChanged();
+  });
+  connect(flatButtons_, &QCheckBox::toggled, this, &MainWindow::SetFlatButtons);
+  connect(alwaysOnTop_, &QCheckBox::toggled, this, &MainWindow::SetStaysOnTop);
+  connect(colorDepth_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (commands_) commands_->SetReductionMethod(index);
+  });
+  connect(about, &QPushButton::clicked, this, [this] { commands_->Execute(Command::About); });
+}
+
+void MainWindow::SetFlatButtons(bool flat) {
+  for (QToolButton* button : buttons_) button->setAutoRaise(flat);
+}
+
+void MainWindow::SetStaysOnTop(bool on) {
+  Qt::WindowFlags flags = windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  // Setting a shown window's flags through QWidget hides and recreates it;
+  // the native window takes the hint as it is, in place and still active.
+  overrideWindowFlags(flags);
+  if (QWindow* window = windowHandle()) window->setFlags(flags);
+}
+
+void MainWindow::RunReported(const std::function<void()>& work) {
+  if (!commands_ || commands_->Busy()) return;
+  try {
+    work();
+  } catch (const EAbort&) {
+    // Cancelled by the user: nothing to say.
+  } catch (const std::exception& e) {
+    Dialogs().ShowError(e.what());
+  }
+}
+
+void MainWindow::OpenFile(const QString& path) {
+  RunReported([&] { commands_->OpenFile(QFile::encodeName(path).toStdString()); });
+}
+
+void MainWindow::InsertFiles(const QStringList& paths) {
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
+  RunReported([&] { commands_->InsertFiles(files); });
+}
+
+// --- EditorView -------------------------------------------------------------
+
+void MainWindow::SetStatus(const std::string& text) {
+  status_->setText(ToQString(text));
+  status_->repaint();
+}
+
+void MainWindow::SetProgress(int percent) { progress_->setValue(std::clamp(percent, 0, 100)); }
+
+void MainWindow::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+
+void MainWindow::SetCommandEnabled(Command command, bool enabled) {
+  buttons_[static_cast<int>(command)]->setEnabled(enabled);
+}
+
+void MainWindow::SetScrollRange(int maximum) { strip_->ScrollBar()->setRange(0, std::max(0, maximum)); }
+
+void MainWindow::SetScrollEnabled(bool enabled) { strip_->ScrollBar()->setEnabled(enabled); }
+
+int MainWindow::ScrollPosition() { return strip_->ScrollBar()->value(); }
+
+void MainWindow::SetScrollPosition(int position) { strip_->ScrollBar()->setValue(position); }
+
+void MainWindow::FocusScrollBar() { strip_->ScrollBar()->setFocus(Qt::OtherFocusReason); }
+
+void MainWindow::FocusPages() { pages_->setFocus(Qt::OtherFocusReason); }
+
+void MainWindow::SetThumbnailLabels(int box, bool visible, int number) { strip_->SetLabels(box, visible, number); }
+
+void MainWindow::RepaintThumbnails() { strip_->RepaintBoxes(); }
+
+bool MainWindow::ThumbnailsReflectPosition() { return thumbnailsBox_->isChecked(); }
+
+void MainWindow::FillPages() {
+  // The Animation and Image pages have no controls yet.
+}
+
+void MainWindow::UpdateTabs(bool documentEmpty) {
+  for (QWidget* page : {animationPage_, imagePage_}) {
+    const int index = pages_->indexOf(page);
+    pages_->setTabEnabled(index, !documentEmpty);
+    pages_->setTabVisible(index, !documentEmpty);
+  }
+  if (documentEmpty) pages_->setCurrentWidget(optionsPage_);
+}
+
+void MainWindow::RealizePalette() {
+  // Desktops draw in true colour: there is no palette to realise.
+}
+
+void MainWindow::ShowPreview(GIFImage& document) {
+  PreviewDialog preview(document, this);
+  const std::string source = "preview";
+  // A failed frame is reported once the paint is over; the layer shows a
+  // failure once until the preview paints again without one.
+  connect(
+      preview.Animator(), &GIFAnimator::Failed, this,
+      [this, source](const QString& message) {
+        if (commands_) commands_->ReportError(source, message.toStdString());
+      },
+      Qt::QueuedConnection);
+  connect(preview.Animator(), &GIFAnimator::Painted, this, [this, source] {
+    if (commands_) commands_->ClearError(source);
+  });
+  preview.exec();
+}
+
+void MainWindow::ProcessPendingInput() { QCoreApplication::processEvents(); }
+
+void MainWindow::SetBusyCursor(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+// --- EditorDialogs ----------------------------------------------------------
+
+std::optional<std::string> MainWindow::RunOpenDialog(const FileDialogState& state) {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("OpenDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  ApplyDialogState(dialog, state);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+std::optional<std::string> MainWindow::RunSaveDialog(const FileDialogState& state) {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // Qt's save dialog asks before overwriting unless told not to.
+  ApplyDialogState(dialog, state);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+Answer MainWindow::AskYesNoCancel(const std::string& text) {
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kApplicationTitle), ToQString(text),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
+void MainWindow::ShowInformation(const std::string& text) {
+  QMessageBox::information(this, QString::fromUtf8(kApplicationTitle), ToQString(text));
+}
+
+void MainWindow::ShowError(const std::string& message) {
+  QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), ToQString(message));
+}
+
+// --- Window events ----------------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && commands_ && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget->window() == this) {
+      const bool passedOn = key == lastKey_ && lastKeyReceiver_ && widget == lastKeyReceiver_->parentWidget();
+      lastKey_ = key;
+      lastKeyReceiver_ = widget;
+      if (!passedOn) {
+        const char c = KeyChar(*key);
+        if (c != 0 && commands_->KeyPress(c)) return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (commands_ && !commands_->CloseQuery()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (commands_) commands_->Activated();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (!mime->hasUrls()) return;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  // Inserting shows progress and maybe errors: not while the desktop waits
+  // for the drop to finish.
+  QTimer::singleShot(0, this, [this, paths] { InsertFiles(paths); });
+}
+
+}  // namespace lorvane

@@ -1,0 +1,382 @@
+// The editor's window over the command layer: how it starts, what it shows
+// after a frame comes in, the option labels, drops, Esc during a load and
+// errors raised while painting. Dialogs are answered by a fake.
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+#include <deque>
+#include <fstream>
+#include <functional>
+
+#include "model/gif_image.h"
+#include "picture_formats.h"
+#include "platform/bitmap.h"
+#include "support/gif_builder.h"
+#include "support/gif_fixtures.h"
+#include "support/scoped_limits.h"
+#include "thumbnail_strip.h"
+
+namespace lorvane {
+namespace {
+
+using test::Rgb;
+
+struct FakeDialogs : EditorDialogs {
+  std::deque<std::optional<std::string>> openAnswers;
+  std::function<void()> whileOpenDialogIsUp;
+  std::vector<std::string> errors;
+  Answer answer = Answer::No;
+  std::vector<std::string> questions;
+
+  std::optional<std::string> RunOpenDialog(const FileDialogState&) override {
+    if (whileOpenDialogIsUp) whileOpenDialogIsUp();
+    if (openAnswers.empty()) return std::nullopt;
+    auto answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+  }
+  std::optional<std::string> RunSaveDialog(const FileDialogState&) override { return std::nullopt; }
+  Answer AskYesNoCancel(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  void ShowInformation(const std::string&) override {}
+  void ShowError(const std::string& message) override { errors.push_back(message); }
+};
+
+// One frame of one colour, width x height at (left, top) on a screen of
+// screenWidth x screenHeight.
+test::Bytes SolidGif(Rgb colour, int width, int height, int left = 0, int top = 0, int screenWidth = 0,
+                     int screenHeight = 0) {
+  test::GifBuilder gif;
+  gif.Header("89a").Screen(std::max(screenWidth, left + width), std::max(screenHeight, top + height),
+                           {colour, {0, 0, 0}});
+  gif.SimpleImage(left, top, width, height, std::vector<uint8_t>(size_t(width * height), 0));
+  return gif.Trailer().bytes();
+}
+
+std::string WriteFile(const QTemporaryDir& dir, const char* name, const test::Bytes& bytes) {
+  const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+QColor FramePixel(GIFImage& document, int frame) {
+  const Color c = document.Frames(frame)->DecodedBitmap()->Pixel(0, 0);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Counts the key presses a widget itself receives.
+class KeyCounter : public QObject {
+ public:
+  int presses = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) ++presses;
+    return false;
+  }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  FakeDialogs dialogs_;
+  std::unique_ptr<MainWindow> window_;
+  QTemporaryDir dir_;
+
+  template <class T>
+  T* Find(const char* name) {
+    T* found = window_->findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("no %s", name);
+    return found;
+  }
+  QToolButton* Button(const char* name) { return Find<QToolButton>(name); }
+  QImage Box(int box) { return window_->findChild<ThumbnailStrip*>()->Box(box)->grab().toImage(); }
+  void Insert(const std::string& path) {
+    dialogs_.openAnswers.push_back(path);
+    window_->Commands().Execute(Command::Insert);
+  }
+  // A full double click as widgets receive it: press, release, then the
+  // second press as a double click, and its release.
+  static void DoubleClick(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+    QTest::mouseDClick(widget, Qt::LeftButton);
+    QTest::mouseRelease(widget, Qt::LeftButton);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    RegisterEditorPictureFormats();
+  }
+
+  void init() {
+    dialogs_ = FakeDialogs();
+    window_ = std::make_unique<MainWindow>(&dialogs_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void cleanup() {
+    QVERIFY2(dialogs_.errors.empty(), dialogs_.errors.empty() ? "" : dialogs_.errors.front().c_str());
+    window_.reset();
+  }
+
+  void StartsAsANewWindow() {
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Lorvane"));
+    QCOMPARE(window_->minimumSize(), QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
+    QCOMPARE(window_->maximumSize(), window_->minimumSize());
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    auto* pages = Find<QTabWidget>("Pages");
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("OptionsTab"));
+    QCOMPARE(pages->tabText(0), QStringLiteral("Опции"));
+    QVERIFY(pages->isTabVisible(0));
+    QVERIFY(!pages->isTabVisible(1) && !pages->isTabEnabled(1));
+    QVERIFY(!pages->isTabVisible(2) && !pages->isTabEnabled(2));
+
+    QVERIFY(Find<QCheckBox>("ThumbnailsBox")->isChecked());
+    QVERIFY(Find<QCheckBox>("FlatBtns")->isChecked());
+    QVERIFY(!Find<QCheckBox>("AlwaysOnTop")->isChecked());
+    QVERIFY(!(window_->windowFlags() & Qt::WindowStaysOnTopHint));
+    auto* depth = Find<QComboBox>("ColorDepthCombo");
+    QCOMPARE(depth->count(), 5);
+    QCOMPARE(depth->currentText(), QStringLiteral("Frequency of use"));
+    QCOMPARE(depth->itemText(4), QStringLiteral("Tripel "));
+    QCOMPARE(Find<QLabel>("Status")->text(), QStringLiteral("Готово"));
+    QCOMPARE(Find<QProgressBar>("Progress")->value(), 0);
+
+    for (const char* name : {"SaveBtn", "SaveAsBtn", "CutBtn", "CopyBtn", "DeleteBtn", "UpBtn", "DownBtn", "PreviewBtn"})
+      QVERIFY2(!Button(name)->isEnabled(), name);
+    for (const char* name : {"NewBtn", "OpenBtn", "InsertBtn"}) QVERIFY2(Button(name)->isEnabled(), name);
+    QVERIFY(Button("GrayscaleBtn")->isHidden());
+    QVERIFY(Button("AboutBtn")->isHidden());
+    QVERIFY(!Button("NewBtn")->isHidden());
+    QCOMPARE(Button("UpBtn")->toolTip(), QStringLiteral("Переместить вверх"));
+    QVERIFY(Button("NewBtn")->autoRaise());
+
+    for (int box = 1; box <= 4; ++box) {
+      QVERIFY(Find<QLabel>(qPrintable(QStringLiteral("Frame%1Lbl").arg(box)))->isHidden());
+      QVERIFY(Find<QLabel>(qPrintable(QStringLiteral("No%1").arg(box)))->isHidden());
+    }
+    QVERIFY(!Find<QScrollBar>("ImageScroll")->isEnabled());
+  }
+
+  void InsertedFrameShowsInTheFirstBox() {
+    // 8 x 4 red at (8, 4) on a 16 x 8 screen.
+    Insert(WriteFile(dir_, "placed.gif", SolidGif({255, 0, 0}, 8, 4, 8, 4, 16, 8)));
+    QCOMPARE(window_->Commands().Document().Count(), 1);
+
+    QVERIFY(Find<QLabel>("Frame1Lbl")->isVisible());
+    QCOMPARE(Find<QLabel>("Frame1Lbl")->text(), QStringLiteral("Слой #"));
+    QVERIFY(Find<QLabel>("No1")->isVisible());
+    QCOMPARE(Find<QLabel>("No1")->text(), QStringLiteral("1"));
+    for (const char* hidden : {"Frame2Lbl", "No2", "Frame3Lbl", "No3", "Frame4Lbl", "No4"})
+      QVERIFY2(Find<QLabel>(hidden)->isHidden(), hidden);
+    QVERIFY(!Find<QScrollBar>("ImageScroll")->isEnabled());
+
+    QVERIFY(!Button("SaveBtn")->isEnabled());  // no file name yet
+    for (const char* name : {"SaveAsBtn", "CutBtn", "CopyBtn", "DeleteBtn", "PreviewBtn"})
+      QVERIFY2(Button(name)->isEnabled(), name);
+    QVERIFY(!Button("UpBtn")->isEnabled());
+    QVERIFY(!Button("DownBtn")->isEnabled());
+    auto* pages = Find<QTabWidget>("Pages");
+    QVERIFY(pages->isTabVisible(1) && pages->isTabVisible(2));
+
+    // The current frame is outlined; with "Thumbnails Reflect Image
+    // Position" on, the frame sits at its place on the screen, inside the
+    // 3-pixel margin.
+    const QColor outline = window_->palette().color(QPalette::Active, QPalette::Highlight);
+    QImage shot = Box(0);
+    QCOMPARE(shot.size(), QSize(119, 67));
+    QCOMPARE(shot.pixelColor(1, 30), outline);
+    QCOMPARE(shot.pixelColor(117, 30), outline);
+    QVERIFY(shot.pixelColor(2, 30) != outline);
+    QCOMPARE(shot.pixelColor(3 + 8, 3 + 4), kRed);
+    QCOMPARE(shot.pixelColor(3 + 15, 3 + 7), kRed);
+    QVERIFY(shot.pixelColor(3 + 16, 3 + 7) != kRed);
+    QVERIFY(shot.pixelColor(3, 3) != kRed);
+    QVERIFY(Box(1).pixelColor(3 + 8, 3 + 4) != kRed);
+
+    // Without it, the frame alone from the top left.
+    Find<QCheckBox>("ThumbnailsBox")->setChecked(false);
+    shot = Box(0);
+    QCOMPARE(shot.pixelColor(3, 3), kRed);
+    QCOMPARE(shot.pixelColor(3 + 7, 3 + 3), kRed);
+    QVERIFY(shot.pixelColor(3 + 8, 3 + 4) != kRed);
+  }
+
+  void ShortcutsRunTheirCommands() {
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    Insert(WriteFile(dir_, "one.gif", SolidGif({255, 0, 0}, 2, 2)));
+    Insert(WriteFile(dir_, "two.gif", SolidGif({0, 0, 255}, 2, 2)));
+    GIFImage& document = window_->Commands().Document();
+    QTest::keyClick(window_.get(), Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(FramePixel(document, 0), kBlue);
+    QCOMPARE(document.FrameIndex(), 0);
+    QTest::keyClick(window_.get(), Qt::Key_Delete);
+    QCOMPARE(document.Count(), 1);
+    QCOMPARE(FramePixel(document, 0), kRed);
+    QTest::keyClick(window_.get(), Qt::Key_Up, Qt::ControlModifier);  // disabled: nothing
+    QCOMPARE(document.Count(), 1);
+  }
+
+  void ClosingAsksAboutUnsavedChanges() {
+    Insert(WriteFile(dir_, "unsaved.gif", SolidGif({255, 0, 0}, 2, 2)));
+    dialogs_.answer = Answer::Cancel;
+    QVERIFY(!window_->close());
+    QVERIFY(window_->isVisible());
+    QCOMPARE(dialogs_.questions, std::vector<std::string>{"Сохранить измения текущей анимации?"});
+    dialogs_.answer = Answer::No;
+    QVERIFY(window_->close());
+    QVERIFY(!window_->isVisible());
+  }
+
+  void PictureCopiedElsewhereEnablesPaste() {
+    QGuiApplication::clipboard()->clear();
+    QTRY_VERIFY(!Button("PasteBtn")->isEnabled());
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QGuiApplication::clipboard()->setImage(picture);
+    QTRY_VERIFY(Button("PasteBtn")->isEnabled());
+    Button("PasteBtn")->click();
+    QCOMPARE(window_->Commands().Document().Count(), 1);
+    QCOMPARE(FramePixel(window_->Commands().Document(), 0), QColor(0, 255, 0));
+  }
+
+  void LabelsToggleTheirBoxOnALeftClickOnly() {
+    auto* thumbnails = Find<QCheckBox>("ThumbnailsBox");
+    auto* thumbnailsLabel = Find<QLabel>("ThumbnailsLabel");
+    QCOMPARE(thumbnailsLabel->text(), QStringLiteral("Thumbnails Reflect Image\nPosition"));
+    QTest::mouseClick(thumbnailsLabel, Qt::RightButton);
+    QVERIFY(thumbnails->isChecked());
+    QTest::mouseClick(thumbnailsLabel, Qt::LeftButton);
+    QVERIFY(!thumbnails->isChecked());
+    DoubleClick(thumbnailsLabel);
+    QVERIFY(thumbnails->isChecked());
+
+    // The other label runs the other box's handler: the window goes on top.
+    auto* onTop = Find<QCheckBox>("AlwaysOnTop");
+    auto* onTopLabel = Find<QLabel>("AlwaysOnTopLabel");
+    QTest::mouseClick(onTopLabel, Qt::MiddleButton);
+    QVERIFY(!onTop->isChecked());
+    DoubleClick(onTopLabel);
+    QVERIFY(onTop->isChecked());
+    QVERIFY(window_->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(window_->isVisible());
+    QTest::mouseClick(onTopLabel, Qt::LeftButton);
+    QVERIFY(!(window_->windowFlags() & Qt::WindowStaysOnTopHint));
+
+    // Flat buttons off gives raised toolbar buttons.
+    Find<QCheckBox>("FlatBtns")->setChecked(false);
+    QVERIFY(!Button("NewBtn")->autoRaise());
+    QVERIFY(!Button("GrayscaleBtn")->autoRaise());
+  }
+
+  void DroppedFilesInsertInDropOrderAndBoxesSelect() {
+    const std::string red = WriteFile(dir_, "red.gif", SolidGif({255, 0, 0}, 2, 2));
+    const std::string blue = WriteFile(dir_, "blue.gif", SolidGif({0, 0, 255}, 2, 2));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(red)), QUrl::fromLocalFile(QString::fromStdString(blue)),
+                  QUrl(QStringLiteral("https://example.invalid/not-a-file.gif"))});
+    const QPointF at(200, 200);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(window_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(window_.get(), &drop);
+    QVERIFY(drop.isAccepted());
+
+    GIFImage& document = window_->Commands().Document();
+    QTRY_COMPARE(document.Count(), 2);
+    QCOMPARE(FramePixel(document, 0), kRed);
+    QCOMPARE(FramePixel(document, 1), kBlue);
+    QCOMPARE(document.FrameIndex(), 1);
+    QCOMPARE(Find<QLabel>("No2")->text(), QStringLiteral("2"));
+    auto* scroll = Find<QScrollBar>("ImageScroll");
+    QVERIFY(scroll->isEnabled());
+    QCOMPARE(scroll->value(), 1);
+
+    // Any button on a box selects its frame; so does the scroll bar.
+    QTest::mouseClick(window_->findChild<ThumbnailStrip*>()->Box(0), Qt::RightButton);
+    QCOMPARE(document.FrameIndex(), 0);
+    QCOMPARE(scroll->value(), 0);
+    scroll->setValue(1);
+    QCOMPARE(document.FrameIndex(), 1);
+  }
+
+  void EscFromAnotherControlCancelsALoad() {
+    const std::string path = WriteFile(dir_, "three.gif", test::ThreeFrameGif());
+    auto* combo = Find<QComboBox>("ColorDepthCombo");
+    KeyCounter comboKeys;
+    combo->installEventFilter(&comboKeys);
+    auto pressEsc = [combo] {
+      QCoreApplication::postEvent(combo, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier,
+                                                       QStringLiteral("\x1b")));
+    };
+
+    // Esc with no load running is the control's.
+    pressEsc();
+    QCoreApplication::processEvents();
+    QCOMPARE(comboKeys.presses, 1);
+
+    dialogs_.openAnswers.push_back(path);
+    window_->Commands().Execute(Command::Open);
+    QCOMPARE(window_->Commands().Document().Count(), 3);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Lorvane - three.gif"));
+
+    // Pressed while the file loads: the layer takes it, the load stops in
+    // the first frame and leaves nothing, and the control never sees it.
+    dialogs_.openAnswers.push_back(path);
+    dialogs_.whileOpenDialogIsUp = pressEsc;
+    window_->Commands().Execute(Command::Open);
+    QCOMPARE(window_->Commands().Document().Count(), 0);
+    QVERIFY(window_->Commands().FileName().empty());
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Lorvane"));
+    QCOMPARE(Find<QLabel>("Status")->text(), QStringLiteral("Готово"));
+    QCOMPARE(comboKeys.presses, 1);
+  }
+
+  void PaintErrorIsReportedOnceAfterThePaint() {
+    // A frame read but not decoded, which the limits then forbid decoding.
+    test::LoadGif(window_->Commands().Document(), SolidGif({255, 0, 0}, 8, 4), /*decodeFirstFrame=*/false);
+    {
+      PictureLimits small;
+      small.MaxWidth = 4;
+      test::ScopedPictureLimits limits(small);
+      Box(0);
+      QVERIFY(dialogs_.errors.empty());  // not from inside the paint
+      QTRY_COMPARE(dialogs_.errors.size(), size_t(1));
+      QVERIFY(dialogs_.errors[0].find("too large") != std::string::npos);
+      Box(0);
+      QTest::qWait(20);
+      QCOMPARE(dialogs_.errors.size(), size_t(1));
+    }
+    QCOMPARE(Box(0).pixelColor(3, 3), kRed);
+    dialogs_.errors.clear();
+  }
+};
+
+}  // namespace lorvane
+
+QTEST_MAIN(lorvane::MainWindowTest)
+#include "main_window_test.moc"
