@@ -144,6 +144,9 @@ std::unique_ptr<Extension> GIFReaderImpl::ParseExtension() {
     case 0xFE:
       extension->Kind = ekComment;
       extension->SubBlocks = ReadSubBlocks();
+      // A lone line break stands for an empty line of the comment.
+      for (std::string& line : *extension->SubBlocks)
+        if (line == kCommentBlankLine) line.clear();
       break;
     case 0x01:
       extension->Kind = ekPlainText;

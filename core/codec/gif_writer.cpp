@@ -58,13 +58,29 @@ size_t FixedBlockLength(GIFExtensionKind kind) {
 
 }  // namespace
 
-void GIFWriter::WriteSubBlocks(Stream& stream, const StringList& lines) {
-  for (const std::string& line : lines) {
-    size_t n = std::min<size_t>(line.size(), 255);
-    if (n == 0) continue;  // a length of 0 would end the sequence
-    uint8_t length = static_cast<uint8_t>(n);
+void GIFWriter::WriteSubBlocks(Stream& stream, const StringList& lines, bool comment) {
+  auto put = [&](const char* data, size_t n) {
+    const uint8_t length = static_cast<uint8_t>(n);
     stream.WriteBuffer(&length, 1);
-    stream.WriteBuffer(line.data(), n);
+    stream.WriteBuffer(data, n);
+  };
+  for (const std::string& line : lines) {
+    if (line.empty()) {
+      if (comment) put(kCommentBlankLine, 2);
+      continue;
+    }
+    for (size_t at = 0; at < line.size();) {
+      size_t n = std::min<size_t>(line.size() - at, 255);
+      // Back off to the start of a UTF-8 character, unless the whole piece
+      // is continuation bytes (then it is not UTF-8 text anyway).
+      if (at + n < line.size()) {
+        size_t cut = n;
+        while (cut > 0 && (static_cast<uint8_t>(line[at + cut]) & 0xC0) == 0x80) --cut;
+        if (cut > 0) n = cut;
+      }
+      put(line.data() + at, n);
+      at += n;
+    }
   }
   uint8_t terminator = 0;
   stream.WriteBuffer(&terminator, 1);
@@ -120,7 +136,8 @@ void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
         PutByte(out, ExtensionLabel(extension->Kind));
         out.WriteBuffer(extension->FixedBlock.data(), FixedBlockLength(extension->Kind));
         if (extension->Kind != ekGraphicControl)
-          WriteSubBlocks(out, extension->SubBlocks ? *extension->SubBlocks : StringList{});
+          WriteSubBlocks(out, extension->SubBlocks ? *extension->SubBlocks : StringList{},
+                         extension->Kind == ekComment);
       }
     }
     GIFItem& item = *frame.Item();
@@ -147,7 +164,7 @@ void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
   if (!data.Comment.empty()) {
     const uint8_t leader[2] = {0x21, 0xFE};
     out.WriteBuffer(leader, 2);
-    WriteSubBlocks(out, data.Comment);
+    WriteSubBlocks(out, data.Comment, true);
   }
   PutByte(out, 0x3B);
 

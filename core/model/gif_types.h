@@ -14,6 +14,10 @@ namespace lorvane {
 // Lines of text or data sub-blocks; lines are byte strings (no line ends).
 using StringList = std::vector<std::string>;
 
+// How a comment's empty line is stored: a sub-block cannot be empty (a
+// length of 0 ends the blocks), so it holds a line break instead.
+inline constexpr const char* kCommentBlankLine = "\r\n";
+
 struct GIFColorEntry {
   uint8_t Red = 0;
   uint8_t Green = 0;

@@ -114,18 +114,33 @@ TEST(Writer, VersionFollowsWhatTheDocumentNeeds) {
   EXPECT_TRUE(std::equal(tail.begin(), tail.end(), gif.end() - static_cast<long>(tail.size())));
 }
 
-TEST(Writer, SubBlocksClipLongLinesAndSkipEmptyOnes) {
+// Nothing typed into a comment is lost: a line longer than a sub-block goes
+// out as several (cut between characters), an empty line as a line break.
+TEST(Writer, CommentLinesKeepEveryCharacter) {
   GIFImage image;
   LoadGif(image, test::SingleFrameGif("89a"));
-  image.Frames(0)->SetComment({std::string(300, 'x'), "", "y"});
+  std::string russian;
+  for (int i = 0; i < 200; ++i) russian += "ж";  // 400 bytes of two-byte characters
+  image.Frames(0)->SetComment({std::string(300, 'x'), "", "y", russian});
   Bytes gif = Save(image);
-  // 21 FE, a full block of 255 'x', the block "y", the terminator, then the
-  // image descriptor.
-  Bytes expected(3 + 255 + 4, 'x');
-  const Bytes head = {0x21, 0xFE, 255}, tail = {1, 'y', 0, 0x2C};
-  std::copy(head.begin(), head.end(), expected.begin());
-  std::copy(tail.begin(), tail.end(), expected.end() - 4);
+  // 21 FE, a full block of 255 'x', a block of the other 45, a line break
+  // for the empty line, the block "y".
+  Bytes expected = {0x21, 0xFE, 255};
+  expected.insert(expected.end(), 255, 'x');
+  expected.push_back(45);
+  expected.insert(expected.end(), 45, 'x');
+  expected.insert(expected.end(), {2, '\r', '\n', 1, 'y', 254});
   EXPECT_TRUE(Contains(gif, expected));
+
+  GIFImage reread;
+  LoadGif(reread, gif);
+  const StringList lines = *reread.Frames(0)->LocateComment(false);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0] + lines[1], std::string(300, 'x'));
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "y");
+  EXPECT_EQ(lines[4].size(), 254u);
+  EXPECT_EQ(lines[4] + lines[5], russian);
 
   // A comment without lines is dropped, with its extension.
   GIFImage plain;

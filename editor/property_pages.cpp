@@ -1,0 +1,170 @@
+#include "editor/property_pages.h"
+
+#include <algorithm>
+
+#include "editor/document_commands.h"
+#include "model/gif_frame.h"
+#include "model/gif_image.h"
+#include "platform/bitmap.h"
+
+namespace lorvane {
+namespace {
+
+// What a 16-bit field of the file holds, for values typed by the user.
+uint16_t Clamp16(long long value) { return static_cast<uint16_t>(std::clamp<long long>(value, 0, 65535)); }
+
+Palette TablePalette(const GIFColors& table) {
+  Palette palette;
+  for (int i = 0; i < table.Count && i < 256; ++i) {
+    const GIFColorEntry& e = table.Entries[static_cast<size_t>(i)];
+    palette.push_back(RGBQuad{e.Blue, e.Green, e.Red, 0});
+  }
+  return palette;
+}
+
+}  // namespace
+
+RepeatControls RepeatControlStates(bool loop, bool forever) {
+  RepeatControls states;
+  states.foreverEnabled = loop;
+  states.countEnabled = states.foreverEnabled && !forever;
+  return states;
+}
+
+PropertyPages::PropertyPages(DocumentCommands& commands, ColorPicker& picker)
+    : commands_(commands), picker_(picker) {}
+
+AnimationPageValues PropertyPages::Animation() {
+  GIFImage& document = commands_.Document();
+  AnimationPageValues v;
+  v.screenWidth = document.LogicalWidth();
+  v.screenHeight = document.LogicalHeight();
+  v.imageCount = document.Count();
+  v.version = document.FormatVersion() == gv87a ? "87a" : document.FormatVersion() == gv89a ? "89a" : "";
+  v.background = document.Background();
+  v.loop = document.LoopEnabled();
+  v.forever = document.Repeats() == 0;
+  v.repeats = document.Repeats();
+  v.comment = document.Comment();
+  return v;
+}
+
+ImagePageValues PropertyPages::Image() {
+  GIFImage& document = commands_.Document();
+  ImagePageValues v;
+  const int index = document.FrameIndex();
+  if (index < 0 || index >= document.Count()) return v;
+  GIFFrame& frame = *document.Frames(index);
+  v.hasFrame = true;
+  v.width = frame.Width();
+  v.height = frame.Height();
+  // Shown as the file holds them: unsigned 16-bit.
+  v.left = std::clamp(frame.Origin().x, 0, 65535);
+  v.top = std::clamp(frame.Origin().y, 0, 65535);
+  v.delay = static_cast<int>(std::min<uint32_t>(frame.Delay() / 10, 65535));
+  v.disposalItem = frame.Disposal() <= gdRestorePrevious ? frame.Disposal() : gdUndefined;
+  v.transparent = frame.TransparentColor() != clNone;
+  v.transparentColor = frame.TransparentColor();
+  if (const StringList* comment = frame.LocateComment(false)) v.comment = *comment;
+  return v;
+}
+
+bool PropertyPages::Editable() { return !Filling() && !commands_.Busy() && !commands_.Loading(); }
+
+bool PropertyPages::FrameEditable() { return Editable() && commands_.Document().FrameIndex() >= 0; }
+
+void PropertyPages::SetRepeats(bool loop, bool forever, std::optional<long long> count) {
+  if (!Editable()) return;
+  GIFImage& document = commands_.Document();
+  // Repeating forever wins even while its box is disabled; a count beyond
+  // what the file holds is cut to it, not wrapped (65536 must not become
+  // "forever"), and the setter caps it further.
+  const uint16_t repeats = forever ? 0 : count ? Clamp16(*count) : document.Repeats();
+  document.SetRepeats(repeats);
+  document.SetLoopEnabled(loop);
+  commands_.SetDocumentModified(true);
+}
+
+void PropertyPages::SetComment(const StringList& lines) {
+  if (!Editable()) return;
+  commands_.Document().SetComment(lines);
+  commands_.SetDocumentModified(true);
+}
+
+void PropertyPages::SetFrameComment(const StringList& lines) {
+  if (!Editable()) return;
+  GIFImage& document = commands_.Document();
+  if (document.FrameIndex() >= 0) document.Frames(document.FrameIndex())->SetComment(lines);
+  commands_.SetDocumentModified(true);
+}
+
+void PropertyPages::SetOrigin(std::optional<long long> left, std::optional<long long> top) {
+  if (!FrameEditable()) return;
+  GIFFrame& frame = *commands_.Document().Frames(commands_.Document().FrameIndex());
+  const Point origin = frame.Origin();
+  frame.SetOrigin(Point{left ? Clamp16(*left) : origin.x, top ? Clamp16(*top) : origin.y});
+  commands_.SetDocumentModified(true);
+}
+
+void PropertyPages::SetDelay(std::optional<long long> hundredths) {
+  if (!FrameEditable() || !hundredths) return;
+  GIFFrame& frame = *commands_.Document().Frames(commands_.Document().FrameIndex());
+  frame.SetDelay(uint32_t(Clamp16(*hundredths)) * 10);
+  commands_.SetDocumentModified(true);
+}
+
+void PropertyPages::SetDisposal(int item) {
+  if (!FrameEditable() || item < gdUndefined || item > gdRestorePrevious) return;
+  commands_.Document().Frames(commands_.Document().FrameIndex())->SetDisposal(static_cast<uint8_t>(item));
+  commands_.SetDocumentModified(true);
+}
+
+void PropertyPages::SetTransparency(bool on) {
+  if (!FrameEditable() || on) return;
+  commands_.Document().Frames(commands_.Document().FrameIndex())->SetTransparentColor(clNone);
+  commands_.SetDocumentModified(true);
+}
+
+Palette PropertyPages::BackgroundPalette() {
+  GIFImage& document = commands_.Document();
+  const GIFColors& global = document.Data()->ColorTable;
+  if (global.Count > 0) return TablePalette(global);
+  return document.GetPalette();
+}
+
+void PropertyPages::ChooseBackground() {
+  if (!Editable()) return;
+  GIFImage& document = commands_.Document();
+  const Palette palette = BackgroundPalette();
+  const Color current = document.Background();
+  if (palette.empty()) {
+    picker_.Beep();
+    return;
+  }
+  const Color picked = picker_.Pick(palette, current);
+  if (picked == current) return;
+  document.SetBackground(picked);
+  commands_.SetDocumentModified(true);
+}
+
+void PropertyPages::ChooseTransparentColor() {
+  if (!Editable()) return;
+  GIFImage& document = commands_.Document();
+  if (document.FrameIndex() < 0) {
+    picker_.Beep();
+    return;
+  }
+  GIFFrame& frame = *document.Frames(document.FrameIndex());
+  const Palette palette = document.GetPalette();
+  const Color current = frame.TransparentColor();
+  if (palette.empty()) {
+    picker_.Beep();
+    return;
+  }
+  const Color picked = picker_.Pick(palette, current);
+  if (picked == current) return;
+  frame.SetTransparentColor(picked);
+  commands_.SetDocumentModified(true);
+}
+
+}  // namespace lorvane

@@ -1,0 +1,107 @@
+// PropertyPages: the Animation and Image pages without their widgets. It
+// says what each control shows and writes the user's edits back through the
+// document's setters, as one command each. The widgets only display these
+// values and pass the edits on.
+//
+// Edits do nothing while the layer is busy or while the pages are being
+// filled (their widgets report their own changes then). Values that the
+// file format cannot hold are clamped to the largest it can, never wrapped.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/gif_types.h"
+#include "platform/color.h"
+#include "platform/graphic.h"
+
+namespace lorvane {
+
+class DocumentCommands;
+
+struct AnimationPageValues {
+  int screenWidth = 0;
+  int screenHeight = 0;
+  int imageCount = 0;
+  std::string version;       // "87a", "89a", or empty
+  Color background = clNone;
+  bool loop = false;         // "&Повтор"
+  bool forever = false;      // "Повторять всегда": the repeat count is 0
+  int repeats = 0;           // 0..30000
+  StringList comment;
+};
+
+struct ImagePageValues {
+  bool hasFrame = false;     // otherwise only the comment (empty) and sizes (empty) are shown
+  int width = 0;
+  int height = 0;
+  int left = 0;              // 0..65535
+  int top = 0;               // 0..65535
+  int delay = 0;             // hundredths of a second, 0..65535
+  int disposalItem = 0;      // 0..3; other stored values show as 0 ("Undefined")
+  bool transparent = false;
+  Color transparentColor = clNone;
+  StringList comment;
+};
+
+// Which repeat controls are usable: "Повторять всегда" with the loop, the
+// count with the loop when not repeating forever.
+struct RepeatControls {
+  bool foreverEnabled = false;
+  bool countEnabled = false;
+};
+RepeatControls RepeatControlStates(bool loop, bool forever);
+
+// Picks a colour from a palette (the palette window). Returns the colour
+// picked, or `current` when the window was closed without OK.
+class ColorPicker {
+ public:
+  virtual ~ColorPicker() = default;
+  virtual Color Pick(const Palette& palette, Color current) = 0;
+  // The system's warning sound.
+  virtual void Beep() = 0;
+};
+
+class PropertyPages {
+ public:
+  PropertyPages(DocumentCommands& commands, ColorPicker& picker);
+
+  AnimationPageValues Animation();
+  ImagePageValues Image();
+
+  // Filling the pages: the widgets' own change reports are ignored between
+  // these.
+  void BeginFill() { ++filling_; }
+  void EndFill() { --filling_; }
+  bool Filling() const { return filling_ > 0; }
+
+  // The edits. A text that is not a number is passed as nothing and leaves
+  // the value as it is.
+  void SetRepeats(bool loop, bool forever, std::optional<long long> count);
+  void SetComment(const StringList& lines);
+  void SetFrameComment(const StringList& lines);
+  // The coordinate not edited (nothing) keeps the frame's own.
+  void SetOrigin(std::optional<long long> left, std::optional<long long> top);
+  void SetDelay(std::optional<long long> hundredths);
+  void SetDisposal(int item);
+  // Unchecking removes the frame's transparent colour; checking writes
+  // nothing until a colour is picked.
+  void SetTransparency(bool on);
+  void ChooseBackground();
+  void ChooseTransparentColor();
+
+  // The palette the background is picked from: the global table when the
+  // document has one (the file stores the background as an index into it),
+  // else the current frame's.
+  Palette BackgroundPalette();
+
+ private:
+  bool Editable();
+  bool FrameEditable();
+
+  DocumentCommands& commands_;
+  ColorPicker& picker_;
+  int filling_ = 0;
+};
+
+}  // namespace lorvane
