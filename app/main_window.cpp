@@ -34,7 +34,9 @@
 #include "file_dialogs.h"
 #include "gif_animator.h"
 #include "platform/exceptions.h"
-#include "preview_dialog.h"
+#include "palette_window.h"
+#include "preview_window.h"
+#include "property_pages_widget.h"
 #include "qt_clipboard.h"
 #include "thumbnail_strip.h"
 
@@ -131,7 +133,7 @@ QString ToQString(const std::string& text) { return QString::fromStdString(text)
 
 }  // namespace
 
-MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard) : dialogs_(dialogs) {
+MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard, ColorPicker* picker) : dialogs_(dialogs) {
   InitIconResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/lorvane.svg")));
@@ -160,12 +162,8 @@ MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard) : dialogs_(
   pages_->tabBar()->setStyle(tabStyle);
   optionsPage_ = new QWidget;
   optionsPage_->setObjectName(QStringLiteral("OptionsTab"));
-  // The Animation and Image pages show the document; until they are
-  // filled (FillPages) they stay empty.
-  animationPage_ = new QWidget;
-  animationPage_->setObjectName(QStringLiteral("AnimationTab"));
-  imagePage_ = new QWidget;
-  imagePage_->setObjectName(QStringLiteral("ImageTab"));
+  animationPage_ = new AnimationPage;
+  imagePage_ = new ImagePage;
   pages_->addTab(optionsPage_, QStringLiteral("Опции"));
   pages_->addTab(animationPage_, QStringLiteral("Анимация"));
   pages_->addTab(imagePage_, QStringLiteral("Картинка"));
@@ -189,6 +187,15 @@ MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard) : dialogs_(
   // touches exists by now.
   commands_ = std::make_unique<DocumentCommands>(*this, Dialogs(), *clipboard);
   strip_->SetCommands(commands_.get());
+
+  if (!picker) {
+    ownPicker_ = std::make_unique<PaletteColorPicker>(this);
+    picker = ownPicker_.get();
+  }
+  propertyPages_ = std::make_unique<PropertyPages>(*commands_, *picker);
+  const EditRunner run = [this](const std::function<void()>& edit) { RunReported(edit); };
+  animationPage_->Connect(propertyPages_.get(), run);
+  imagePage_->Connect(propertyPages_.get(), run);
 
   connect(strip_, &ThumbnailStrip::Clicked, this,
           [this](int box) { RunReported([&] { commands_->ThumbnailClicked(box); }); });
@@ -216,6 +223,9 @@ MainWindow::~MainWindow() {
   disconnect(qApp, nullptr, this, nullptr);
   disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
   strip_->SetCommands(nullptr);
+  animationPage_->Connect(nullptr, nullptr);
+  imagePage_->Connect(nullptr, nullptr);
+  propertyPages_.reset();
   commands_.reset();
 }
 
@@ -366,11 +376,19 @@ void MainWindow::RepaintThumbnails() { strip_->RepaintBoxes(); }
 bool MainWindow::ThumbnailsReflectPosition() { return thumbnailsBox_->isChecked(); }
 
 void MainWindow::FillPages() {
-  // The Animation and Image pages have no controls yet.
+  if (!propertyPages_) return;
+  // The pages' own change signals during filling are not edits.
+  struct FillScope {
+    PropertyPages& pages;
+    explicit FillScope(PropertyPages& p) : pages(p) { pages.BeginFill(); }
+    ~FillScope() { pages.EndFill(); }
+  } scope(*propertyPages_);
+  animationPage_->Fill(propertyPages_->Animation());
+  imagePage_->Fill(propertyPages_->Image());
 }
 
 void MainWindow::UpdateTabs(bool documentEmpty) {
-  for (QWidget* page : {animationPage_, imagePage_}) {
+  for (QWidget* page : {static_cast<QWidget*>(animationPage_), static_cast<QWidget*>(imagePage_)}) {
     const int index = pages_->indexOf(page);
     pages_->setTabEnabled(index, !documentEmpty);
     pages_->setTabVisible(index, !documentEmpty);
@@ -383,23 +401,25 @@ void MainWindow::RealizePalette() {
 }
 
 void MainWindow::ShowPreview(GIFImage& document) {
-  PreviewDialog preview(document, this);
   const std::string source = "preview";
-  // A failed frame is reported once the paint is over; the layer shows a
-  // failure once until the preview paints again without one.
+  // A frame that fails fails again on every round of a looping animation:
+  // each failure is shown once per preview, after the paint that raised
+  // it, and the preview goes on with the frames it can show.
+  commands_->ClearError(source);
+  PreviewWindow preview(this);
   connect(
       preview.Animator(), &GIFAnimator::Failed, this,
       [this, source](const QString& message) {
         if (commands_) commands_->ReportError(source, message.toStdString());
       },
       Qt::QueuedConnection);
-  connect(preview.Animator(), &GIFAnimator::Painted, this, [this, source] {
-    if (commands_) commands_->ClearError(source);
-  });
+  preview.Open(document);
   preview.exec();
 }
 
-void MainWindow::ProcessPendingInput() { QCoreApplication::processEvents(); }
+void MainWindow::ProcessPendingInput() {
+  QCoreApplication::processEvents();
+}
 
 void MainWindow::SetBusyCursor(bool busy) {
   if (busy)

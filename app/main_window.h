@@ -3,7 +3,8 @@
 // progress bar. Every command, and all editor state, belongs to the command
 // layer (DocumentCommands); the window shows what the layer tells it
 // (EditorView), runs its dialogs (EditorDialogs) and hands it the user's
-// clicks, keys, drops and the application's activation.
+// clicks, keys, drops and the application's activation. The Animation and
+// Image pages show and edit the document through PropertyPages.
 #pragma once
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 
 #include "editor/document_commands.h"
 #include "editor/editor_view.h"
+#include "editor/property_pages.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +28,9 @@ class QToolButton;
 
 namespace lorvane {
 
+class AnimationPage;
 class Clipboard;
+class ImagePage;
 class ThumbnailStrip;
 
 class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
@@ -39,8 +43,10 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
   static constexpr int kClientHeight = 430;
 
   // dialogs answers the layer's dialogs and message boxes instead of the
-  // window's Qt ones, clipboard stands in for the desktop's (tests).
-  explicit MainWindow(EditorDialogs* dialogs = nullptr, Clipboard* clipboard = nullptr);
+  // window's Qt ones, clipboard stands in for the desktop's, picker for the
+  // palette window (tests).
+  explicit MainWindow(EditorDialogs* dialogs = nullptr, Clipboard* clipboard = nullptr,
+                      ColorPicker* picker = nullptr);
   ~MainWindow() override;
 
   DocumentCommands& Commands() { return *commands_; }
@@ -98,12 +104,13 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
 
   EditorDialogs* dialogs_;
   std::unique_ptr<Clipboard> ownClipboard_;
+  std::unique_ptr<ColorPicker> ownPicker_;
   std::array<QToolButton*, static_cast<int>(Command::About) + 1> buttons_{};
   ThumbnailStrip* strip_ = nullptr;
   QTabWidget* pages_ = nullptr;
   QWidget* optionsPage_ = nullptr;
-  QWidget* animationPage_ = nullptr;
-  QWidget* imagePage_ = nullptr;
+  AnimationPage* animationPage_ = nullptr;
+  ImagePage* imagePage_ = nullptr;
   QCheckBox* thumbnailsBox_ = nullptr;
   QCheckBox* flatButtons_ = nullptr;
   QCheckBox* alwaysOnTop_ = nullptr;
@@ -115,6 +122,8 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
   const QKeyEvent* lastKey_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;
   std::unique_ptr<DocumentCommands> commands_;
+  // Made after the layer, whose start-up fills no pages.
+  std::unique_ptr<PropertyPages> propertyPages_;
 };
 
 }  // namespace lorvane

@@ -52,10 +52,11 @@ ThumbnailBox::ThumbnailBox(ThumbnailStrip& strip, int box, QWidget* parent)
 void ThumbnailBox::paintEvent(QPaintEvent*) {
   DocumentCommands* commands = strip_.Commands();
   if (!commands) return;
-  QPainter painter(this);
   try {
+    // The picture (which may decode the frame) before the painter.
     const ThumbnailPicture picture = commands->Thumbnail(box_);
     if (!picture.frame) return;
+    QPainter painter(this);
     if (picture.outlined) {
       QPen pen(palette().color(QPalette::Active, QPalette::Highlight), kOutlineWidth);
       pen.setJoinStyle(Qt::MiterJoin);

@@ -470,6 +470,11 @@ void DocumentCommands::DocumentChanged() {
 }
 
 void DocumentCommands::DocumentProgress(ProgressStage stage, uint8_t percentDone, const std::string& message) {
+  // Progress is shown, and input let in, only while a load, save or encoding
+  // holds everything else off. A frame decoded for a paint or for the pages
+  // is quick, and the window must not repaint, or decode the same frame
+  // again, while it is half done.
+  if (!Busy()) return;
   if (stage != psRunning) {
     lastProgress_ = 0;
     view_.SetProgress(0);

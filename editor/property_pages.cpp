@@ -24,10 +24,10 @@ Palette TablePalette(const GIFColors& table) {
 
 }  // namespace
 
-RepeatControls RepeatControlStates(bool loop, bool forever) {
+RepeatControls RepeatControlStates(bool loop, bool repeatForever) {
   RepeatControls states;
   states.foreverEnabled = loop;
-  states.countEnabled = states.foreverEnabled && !forever;
+  states.countEnabled = states.foreverEnabled && !repeatForever;
   return states;
 }
 
@@ -43,7 +43,7 @@ AnimationPageValues PropertyPages::Animation() {
   v.version = document.FormatVersion() == gv87a ? "87a" : document.FormatVersion() == gv89a ? "89a" : "";
   v.background = document.Background();
   v.loop = document.LoopEnabled();
-  v.forever = document.Repeats() == 0;
+  v.repeatForever = document.Repeats() == 0;
   v.repeats = document.Repeats();
   v.comment = document.Comment();
   return v;
@@ -62,7 +62,7 @@ ImagePageValues PropertyPages::Image() {
   v.left = std::clamp(frame.Origin().x, 0, 65535);
   v.top = std::clamp(frame.Origin().y, 0, 65535);
   v.delay = static_cast<int>(std::min<uint32_t>(frame.Delay() / 10, 65535));
-  v.disposalItem = frame.Disposal() <= gdRestorePrevious ? frame.Disposal() : gdUndefined;
+  v.disposalItem = frame.Disposal() <= gdRestorePrevious ? frame.Disposal() : int(gdUndefined);
   v.transparent = frame.TransparentColor() != clNone;
   v.transparentColor = frame.TransparentColor();
   if (const StringList* comment = frame.LocateComment(false)) v.comment = *comment;
@@ -73,13 +73,13 @@ bool PropertyPages::Editable() { return !Filling() && !commands_.Busy() && !comm
 
 bool PropertyPages::FrameEditable() { return Editable() && commands_.Document().FrameIndex() >= 0; }
 
-void PropertyPages::SetRepeats(bool loop, bool forever, std::optional<long long> count) {
+void PropertyPages::SetRepeats(bool loop, bool repeatForever, std::optional<long long> count) {
   if (!Editable()) return;
   GIFImage& document = commands_.Document();
   // Repeating forever wins even while its box is disabled; a count beyond
   // what the file holds is cut to it, not wrapped (65536 must not become
   // "forever"), and the setter caps it further.
-  const uint16_t repeats = forever ? 0 : count ? Clamp16(*count) : document.Repeats();
+  const uint16_t repeats = repeatForever ? 0 : count ? Clamp16(*count) : document.Repeats();
   document.SetRepeats(repeats);
   document.SetLoopEnabled(loop);
   commands_.SetDocumentModified(true);
@@ -155,7 +155,10 @@ void PropertyPages::ChooseTransparentColor() {
     return;
   }
   GIFFrame& frame = *document.Frames(document.FrameIndex());
-  const Palette palette = document.GetPalette();
+  // The frame's own table, not its decoded picture's palette, which pads a
+  // small table with grays that are not in the file.
+  const GIFColors& table = frame.Item()->ColorTable;
+  const Palette palette = table.Count > 0 ? TablePalette(table) : document.GetPalette();
   const Color current = frame.TransparentColor();
   if (palette.empty()) {
     picker_.Beep();

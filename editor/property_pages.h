@@ -26,7 +26,7 @@ struct AnimationPageValues {
   std::string version;       // "87a", "89a", or empty
   Color background = clNone;
   bool loop = false;         // "&Повтор"
-  bool forever = false;      // "Повторять всегда": the repeat count is 0
+  bool repeatForever = false;  // "Повторять всегда": the repeat count is 0
   int repeats = 0;           // 0..30000
   StringList comment;
 };
@@ -50,7 +50,7 @@ struct RepeatControls {
   bool foreverEnabled = false;
   bool countEnabled = false;
 };
-RepeatControls RepeatControlStates(bool loop, bool forever);
+RepeatControls RepeatControlStates(bool loop, bool repeatForever);
 
 // Picks a colour from a palette (the palette window). Returns the colour
 // picked, or `current` when the window was closed without OK.
@@ -77,7 +77,7 @@ class PropertyPages {
 
   // The edits. A text that is not a number is passed as nothing and leaves
   // the value as it is.
-  void SetRepeats(bool loop, bool forever, std::optional<long long> count);
+  void SetRepeats(bool loop, bool repeatForever, std::optional<long long> count);
   void SetComment(const StringList& lines);
   void SetFrameComment(const StringList& lines);
   // The coordinate not edited (nothing) keeps the frame's own.

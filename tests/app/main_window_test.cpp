@@ -357,21 +357,27 @@ class MainWindowTest : public QObject {
   }
 
   void PaintErrorIsReportedOnceAfterThePaint() {
-    // A frame read but not decoded, which the limits then forbid decoding.
-    test::LoadGif(window_->Commands().Document(), SolidGif({255, 0, 0}, 8, 4), /*decodeFirstFrame=*/false);
+    // A second frame read but not decoded, which the limits then forbid
+    // decoding. (The first, current one is decoded as the pages show its
+    // size.)
+    test::GifBuilder gif;
+    gif.Header("89a").Screen(8, 4, {{255, 0, 0}, {0, 0, 0}});
+    gif.SimpleImage(0, 0, 2, 2, std::vector<uint8_t>(4, 0));
+    gif.SimpleImage(0, 0, 8, 4, std::vector<uint8_t>(32, 0));
+    test::LoadGif(window_->Commands().Document(), gif.Trailer().bytes(), /*decodeFirstFrame=*/false);
     {
       PictureLimits small;
       small.MaxWidth = 4;
       test::ScopedPictureLimits limits(small);
-      Box(0);
+      Box(1);
       QVERIFY(dialogs_.errors.empty());  // not from inside the paint
       QTRY_COMPARE(dialogs_.errors.size(), size_t(1));
       QVERIFY(dialogs_.errors[0].find("too large") != std::string::npos);
-      Box(0);
+      Box(1);
       QTest::qWait(20);
       QCOMPARE(dialogs_.errors.size(), size_t(1));
     }
-    QCOMPARE(Box(0).pixelColor(3, 3), kRed);
+    QCOMPARE(Box(1).pixelColor(3, 3), kRed);
     dialogs_.errors.clear();
   }
 };

@@ -258,6 +258,17 @@ TEST_F(DocumentCommandsTest, WhileBusyNothingElseActsOnTheDocument) {
   EXPECT_TRUE(commands_->CloseQuery() == false);  // modified: asks, and the fake answers Cancel
 }
 
+// A frame decoded for a paint (or for the pages) takes no input while it
+// decodes: a repaint then would paint, or decode, the same frame half done.
+TEST_F(DocumentCommandsTest, DecodingForAPaintTakesNoInput) {
+  test::LoadGif(Doc(), Animation(3));  // only frame 0 is decoded
+  int pending = 0;
+  view_.onPendingInput = [&] { ++pending; };
+  ASSERT_NE(commands_->Thumbnail(2).frame, nullptr);
+  EXPECT_EQ(Doc().Frames(2)->Width(), 4);
+  EXPECT_EQ(pending, 0);
+}
+
 TEST_F(DocumentCommandsTest, SaveAsOnAnEmptyDocumentDoesNothing) {
   commands_->SaveAs();
   EXPECT_TRUE(dialogs_.saveRuns.empty());
@@ -415,13 +426,34 @@ TEST_F(DocumentCommandsTest, AFailedInsertLeavesTheDocumentAsItWas) {
   EXPECT_FALSE(view_.busyCursor);
 }
 
+// While a file loads, the bar moves in steps of at least 10 percent and
+// starts again at 0 with each frame's pass; outside a load, save or
+// encoding nothing is shown.
 TEST_F(DocumentCommandsTest, ProgressMovesInStepsOfTenPercent) {
+  GifBuilder gif;
+  gif.Header().Screen(64, 64, kPalette4);
+  for (int f = 0; f < 3; ++f) {
+    std::vector<uint8_t> pixels(64 * 64);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 7 + f) % 4);
+    gif.SimpleImage(0, 0, 64, 64, pixels);
+  }
+  OpenPath(Write("noise.gif", gif.Trailer().bytes()));
+  ASSERT_TRUE(dialogs_.errors.empty());
+  int last = 0, shown = 0;
+  for (int p : view_.progress) {
+    if (p != 0) {
+      EXPECT_GE(p, last + 10);
+      ++shown;
+    }
+    last = p;
+  }
+  EXPECT_GT(shown, 3);
+
   view_.progress.clear();
-  for (int p : {0, 3, 9, 10, 15, 19, 20, 35, 100}) commands_->DocumentProgress(psRunning, uint8_t(p), "");
-  EXPECT_EQ(view_.progress, (std::vector<int>{10, 20, 35, 100}));
+  commands_->DocumentProgress(psRunning, 50, "");
   commands_->DocumentProgress(psEnding, 0, "GIF encoded data is corrupt");
-  EXPECT_EQ(view_.progress.back(), 0);
-  EXPECT_EQ(view_.Status(), "GIF encoded data is corrupt");
+  EXPECT_TRUE(view_.progress.empty());
+  EXPECT_EQ(view_.Status(), "Готово");
 }
 
 TEST_F(DocumentCommandsTest, PaintingErrorsAreReportedOncePerFailure) {

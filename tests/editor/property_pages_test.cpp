@@ -62,12 +62,12 @@ TEST_F(PropertyPagesTest, ALoopingAnimationThatLoopsForever) {
   Load(test::ThreeFrameGif());
   const AnimationPageValues v = pages_->Animation();
   EXPECT_TRUE(v.loop);
-  EXPECT_TRUE(v.forever);
+  EXPECT_TRUE(v.repeatForever);
   EXPECT_EQ(v.repeats, 0);
   EXPECT_EQ(v.imageCount, 3);
   EXPECT_EQ(v.version, "89a");
   EXPECT_EQ(v.screenWidth, 4);
-  const RepeatControls states = RepeatControlStates(v.loop, v.forever);
+  const RepeatControls states = RepeatControlStates(v.loop, v.repeatForever);
   EXPECT_TRUE(states.foreverEnabled);
   EXPECT_FALSE(states.countEnabled);
 
