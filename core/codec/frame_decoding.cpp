@@ -38,15 +38,34 @@ int ImageBitsFor(const GIFItem& item) {
 // frame's table does not fill read as mid gray; a table of count 0 gives all
 // black.
 std::vector<RGBQuad> ImageColorTable(const GIFColors& colors, int bits) {
-  std::vector<RGBQuad> table(256, RGBQuad{128, 128, 128, 128});
+  const size_t size = size_t(1) << bits;
+  std::vector<RGBQuad> table(size, RGBQuad{128, 128, 128, 128});
   int32_t count = colors.Count;
   if (count <= 0 || count > 256) count = 256;
-  for (int32_t i = 0; i < count; ++i) {
-    const GIFColorEntry& e = colors.Entries[static_cast<size_t>(i)];
-    table[static_cast<size_t>(i)] = RGBQuad{e.Blue, e.Green, e.Red, 0};
+  for (size_t i = 0; i < std::min<size_t>(static_cast<size_t>(count), size); ++i) {
+    const GIFColorEntry& e = colors.Entries[i];
+    table[i] = RGBQuad{e.Blue, e.Green, e.Red, 0};
   }
-  table.resize(size_t(1) << bits);
   return table;
+}
+
+// The decoded image's colour table, shared by the frames that use the same
+// table at the same depth (all frames of an animation with one global
+// table), so that each decoded frame does not carry a copy.
+SharedPalette DecodedPalette(const GIFColors& colors, int bits) {
+  struct Last {
+    GIFColors colors;  // holds on to the entries it compares by identity
+    int bits = 0;
+    SharedPalette palette;
+  };
+  thread_local Last last;
+  if (last.bits == bits && last.colors.Count == colors.Count && last.colors.Entries.SameAs(colors.Entries) &&
+      !last.palette.empty())
+    return last.palette;
+  last.colors = colors;
+  last.bits = bits;
+  last.palette = ImageColorTable(colors, bits);
+  return last.palette;
 }
 
 void CheckDecodableSize(int32_t width, int32_t height) {
@@ -116,7 +135,7 @@ lorvane::Bitmap* GIFFrame::DecodedBitmap() {
   auto decoded = std::make_unique<lorvane::Bitmap>();
   uint8_t* pixels = nullptr;
   if (width > 0 && height > 0) {
-    decoded->NewDib(width, height, bits, ImageColorTable(item_->ColorTable, bits));
+    decoded->NewDib(width, height, bits, DecodedPalette(item_->ColorTable, bits));
     pixels = decoded->Bits();
   }
   bool damaged = false;

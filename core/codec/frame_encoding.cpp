@@ -61,7 +61,7 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
     item->ColorTable.Count = std::min(256, colors);
     for (int i = 0; i < item->ColorTable.Count; ++i) {
       const uint8_t* quad = data + 54 + i * 4;
-      item->ColorTable.Entries[static_cast<size_t>(i)] = GIFColorEntry{quad[2], quad[1], quad[0]};
+      item->ColorTable.Entries.Set(static_cast<size_t>(i), GIFColorEntry{quad[2], quad[1], quad[0]});
     }
     uint8_t itemBits = 1;
     while ((1 << itemBits) < item->ColorTable.Count) ++itemBits;

@@ -64,7 +64,7 @@ void ExtendTable(GIFItem& item, int index) {
   GIFColors& table = item.ColorTable;
   int count = table.Count;
   while (count <= index) count *= 2;
-  for (int i = table.Count; i < count; ++i) table.Entries[static_cast<size_t>(i)] = GIFColorEntry{128, 128, 128};
+  for (int i = table.Count; i < count; ++i) table.Entries.Set(static_cast<size_t>(i), GIFColorEntry{128, 128, 128});
   table.Count = count;
   item.BitsPerPixel = std::max(item.BitsPerPixel, BitsForColorCount(count));
 }
@@ -80,7 +80,8 @@ void ReadColorTable(ByteCursor& in, GIFColors& table, int count, bool strict) {
     in.Read(bytes, n);
   table = GIFColors{};
   table.Count = count;
-  for (int i = 0; i < count; ++i) table.Entries[i] = GIFColorEntry{bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]};
+  for (int i = 0; i < count; ++i)
+    table.Entries.Set(static_cast<size_t>(i), GIFColorEntry{bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]});
 }
 
 }  // namespace
@@ -197,7 +198,7 @@ uint64_t entriesExamined = 0;
 uint64_t gif_reader_internal::EntriesExamined() { return entriesExamined; }
 
 void GIFReaderImpl::MakeEntryUnique(GIFColors& table, int index) {
-  GIFColorEntry& entry = table.Entries[static_cast<size_t>(index)];
+  const GIFColorEntry entry = table.Entries[static_cast<size_t>(index)];
   // Blue values taken by the other entries of the same red and green.
   std::array<bool, 256> taken{};
   entriesExamined += static_cast<uint64_t>(table.Count);
@@ -212,12 +213,12 @@ void GIFReaderImpl::MakeEntryUnique(GIFColors& table, int index) {
   entriesExamined += 256;  // at most, for the walk below
   for (int blue = entry.Blue - 1; blue >= 0; --blue)
     if (!taken[static_cast<size_t>(blue)]) {
-      entry.Blue = static_cast<uint8_t>(blue);
+      table.Entries.Mutable(static_cast<size_t>(index)).Blue = static_cast<uint8_t>(blue);
       return;
     }
   for (int blue = entry.Blue + 1; blue <= 255; ++blue)
     if (!taken[static_cast<size_t>(blue)]) {
-      entry.Blue = static_cast<uint8_t>(blue);
+      table.Entries.Mutable(static_cast<size_t>(index)).Blue = static_cast<uint8_t>(blue);
       return;
     }
 }

@@ -119,11 +119,83 @@ struct Block {
   int64_t posAfter;    // stream position once it is read
 };
 
+// The working memory of a decode, kept from one decode to the next on the
+// same thread: a document's frames then do not each pay for allocating,
+// zeroing and faulting in fresh memory, which costs more than decoding a
+// small frame does.
+struct Scratch {
+  std::vector<uint8_t> data;
+  std::vector<Block> blocks;
+  std::unique_ptr<Entry[]> table{new Entry[kTableSize]};
+  std::unique_ptr<uint16_t[]> prefix{new uint16_t[kTableSize]};
+  std::unique_ptr<uint8_t[]> suffix{new uint8_t[kTableSize]};
+  std::unique_ptr<uint8_t[], FreeDeleter> window;
+  size_t windowBytes = 0;
+  bool inUse = false;
+  // The leading table entries that hold roots, and the prefix and suffix
+  // entries a decode may have written (from the first free code up to
+  // here), so that the next decode sets up only what changed.
+  uint32_t rootsReady = 0;
+  uint32_t dirtyEnd = kTableSize;
+
+  // A window of at least bytes, its first kTableSize bytes holding the root
+  // values (never written over by decoding).
+  uint8_t* Window(size_t bytes) {
+    if (windowBytes < bytes) {
+      window.reset();
+      windowBytes = 0;
+      window.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+      if (!window) throw std::bad_alloc();
+      windowBytes = bytes;
+      for (uint32_t k = 0; k < kTableSize; ++k) window[k] = static_cast<uint8_t>(k);
+    }
+    return window.get();
+  }
+};
+
+// Windows larger than this (frames of more than 16 M pixels) are not kept.
+constexpr size_t kKeptWindowBytes = size_t(16) << 20;
+
+// The thread's scratch, or a fresh one when a decode starts while another
+// runs on the thread (from a progress handler, say).
+class ScratchLease {
+ public:
+  ScratchLease() {
+    thread_local Scratch shared;
+    if (shared.inUse) {
+      own_ = std::make_unique<Scratch>();
+      scratch_ = own_.get();
+    } else {
+      scratch_ = &shared;
+    }
+    scratch_->inUse = true;
+  }
+  ~ScratchLease() {
+    scratch_->inUse = false;
+    if (scratch_->windowBytes > kKeptWindowBytes) {
+      scratch_->window.reset();
+      scratch_->windowBytes = 0;
+    }
+    if (scratch_->data.capacity() > kKeptWindowBytes) scratch_->data = std::vector<uint8_t>();
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch& operator*() { return *scratch_; }
+
+ private:
+  std::unique_ptr<Scratch> own_;
+  Scratch* scratch_;
+};
+
 class RasterDecoder {
  public:
   RasterDecoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                const ProgressProc& progress, uint8_t* pixels, bool tolerant, size_t windowPixels)
-      : raster_(raster),
+                const ProgressProc& progress, uint8_t* pixels, bool tolerant, size_t windowPixels,
+                Scratch& scratch)
+      : data_(scratch.data),
+        blocks_(scratch.blocks),
+        scratch_(scratch),
+        raster_(raster),
         width_(width),
         height_(height),
         bits_(bitsPerPixel),
@@ -140,6 +212,9 @@ class RasterDecoder {
     else
       total_ = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
   }
+
+  // What this decode wrote into the shared tables, for the next one.
+  ~RasterDecoder() { scratch_.dirtyEnd = std::max({scratch_.dirtyEnd, highestFree_, nextFree_}); }
 
   void Run(bool& damaged) {
     try {
@@ -181,6 +256,8 @@ class RasterDecoder {
 
     // The code stream as the reader will meet it, up to the first sub-block
     // whose length byte promises more than the raster holds.
+    data_.clear();
+    blocks_.clear();
     blocks_.reserve((length - p) / 200 + 2);
     blocks_.push_back({0, static_cast<int64_t>(p)});
     data_.reserve(length - p + 8);
@@ -211,23 +288,30 @@ class RasterDecoder {
     codeMask_ = maxCode_ - 1;
     nextFree_ = firstFree_;
 
-    table_.reset(new Entry[kTableSize]);
-    prefix_.reset(new uint16_t[kTableSize]());
-    suffix_.reset(new uint8_t[kTableSize]());
-    for (uint32_t k = 0; k < kTableSize; ++k) {
-      if (k < clear_)
-        table_[k] = {k, 1, static_cast<uint8_t>(k), 0};
-      else
-        table_[k] = {kNoPos, 0, 0, 0};  // clear and end codes leave the fast loop too
+    // Entries from the first free code on are written before they are
+    // trusted (below the next free code), so only the roots and the clear
+    // and end codes, which must leave the fast loop, are set here. Stale
+    // chains of a corrupt stream walk the prefix and suffix tables, which
+    // start at zero on every decode.
+    table_ = scratch_.table.get();
+    prefix_ = scratch_.prefix.get();
+    suffix_ = scratch_.suffix.get();
+    for (uint32_t k = scratch_.rootsReady; k < clear_; ++k) table_[k] = {k, 1, static_cast<uint8_t>(k), 0};
+    table_[clear_] = table_[end_] = {kNoPos, 0, 0, 0};
+    // Entries from here on are written by this decode.
+    scratch_.rootsReady = clear_;
+    // A smaller code size than last time makes former roots table entries:
+    // they start at zero too.
+    if (scratch_.dirtyEnd > clear_) {
+      std::memset(prefix_ + clear_, 0, (scratch_.dirtyEnd - clear_) * sizeof(uint16_t));
+      std::memset(suffix_ + clear_, 0, scratch_.dirtyEnd - clear_);
     }
+    scratch_.dirtyEnd = clear_;
 
     const size_t window = total_ == std::numeric_limits<uint64_t>::max()
                               ? kDiscardWindow
                               : static_cast<size_t>(std::min<uint64_t>(total_, windowPixels_));
-    const size_t bytes = kPixelsOffset + window + kStackSize + kCopySlack;
-    window_.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
-    if (!window_) throw std::bad_alloc();
-    for (uint32_t k = 0; k < kTableSize; ++k) window_[k] = static_cast<uint8_t>(k);
+    window_ = scratch_.Window(kPixelsOffset + window + kStackSize + kCopySlack);
     flushLimit_ = static_cast<uint32_t>(kPixelsOffset + window);
     out_ = kPixelsOffset;
   }
@@ -286,10 +370,10 @@ class RasterDecoder {
     // Kept below the next free code throughout, so that the previous code's
     // entry can be trusted without asking.
     if (prev_ >= nextFree_) return false;
-    Entry* const table = table_.get();
-    uint16_t* const prefix = prefix_.get();
-    uint8_t* const suffix = suffix_.get();
-    uint8_t* const win = window_.get();
+    Entry* const table = table_;
+    uint16_t* const prefix = prefix_;
+    uint8_t* const suffix = suffix_;
+    uint8_t* const win = window_;
     const uint8_t* const data = data_.data();
     const uint64_t bitLimit = bitLimit_;
     const uint32_t firstFree = firstFree_;
@@ -395,6 +479,7 @@ class RasterDecoder {
     if (code_ == clear_) {
       // The code after a clear code is read here; more clear codes only
       // clear again.
+      highestFree_ = std::max(highestFree_, nextFree_);
       do {
         codeWidth_ = cs_ + 1;
         maxCode_ = 1u << codeWidth_;
@@ -409,7 +494,7 @@ class RasterDecoder {
     // After a damaged code size only the code after a clear code is taken.
     if (!havePrev_) return !damaged_ && StartString();
 
-    uint8_t* const win = window_.get();
+    uint8_t* const win = window_;
     uint8_t stack[kStackSize];
     uint32_t count = 0;
     const uint32_t incoming = code_;
@@ -475,18 +560,23 @@ class RasterDecoder {
     return true;
   }
 
-  // Hands the window's pixels to the rows and starts it afresh; strings
-  // remembered in it are forgotten.
-  void Flush() {
-    Emit(window_.get() + kPixelsOffset, out_ - kPixelsOffset);
+  // Hands the window's pixels to the rows.
+  void EmitWindow() {
+    Emit(window_ + kPixelsOffset, out_ - kPixelsOffset);
     base_ += out_ - kPixelsOffset;
     out_ = kPixelsOffset;
+  }
+
+  // Hands the window's pixels to the rows and starts it afresh for more;
+  // strings remembered in it are forgotten.
+  void Flush() {
+    EmitWindow();
     for (uint32_t k = firstFree_; k < kTableSize; ++k) table_[k].pos = kNoPos;
     prevPos_ = kNoPos;
   }
 
   void Finish() {
-    Flush();
+    EmitWindow();
     raster_.SetPosition(exhausted_ ? rasterSize_ : PositionFor(bitPos_));
     if (exhausted_ && Decoded() < total_) {
       if (!tolerant_) throw EReadError();
@@ -498,7 +588,7 @@ class RasterDecoder {
   // left it.
   void Abandon() {
     if (!started_ || !window_) return;
-    if (out_ > kPixelsOffset) Flush();
+    if (out_ > kPixelsOffset) EmitWindow();
     raster_.SetPosition(readFailed_ || exhausted_ ? rasterSize_ : PositionFor(bitPos_));
   }
 
@@ -552,6 +642,9 @@ class RasterDecoder {
   }
 
   // Inputs.
+  std::vector<uint8_t>& data_;
+  std::vector<Block>& blocks_;
+  Scratch& scratch_;
   MemoryStream& raster_;
   const int width_;
   const int height_;
@@ -568,8 +661,6 @@ class RasterDecoder {
   // Raster.
   int64_t rasterSize_ = 0;
   bool started_ = false;
-  std::vector<uint8_t> data_;
-  std::vector<Block> blocks_;
   size_t block_ = 0;
   uint64_t bitLimit_ = 0;
   uint64_t bitPos_ = 0;
@@ -581,18 +672,19 @@ class RasterDecoder {
   int cs_ = 2;
   uint32_t clear_ = 4, end_ = 5, firstFree_ = 6;
   uint32_t codeWidth_ = 3, codeMask_ = 7, maxCode_ = 8, nextFree_ = 6;
+  uint32_t highestFree_ = 0;  // the highest next free code before a clear code
   uint32_t code_ = 0;
   uint32_t prev_ = 0;
   bool havePrev_ = false;  // prev_ holds a code whose string a new entry extends
   uint8_t firstPixel_ = 0;
   uint32_t prevPos_ = kNoPos;  // where the window holds prev_'s string, if it does
   bool damaged_ = false;
-  std::unique_ptr<Entry[]> table_;
-  std::unique_ptr<uint16_t[]> prefix_;
-  std::unique_ptr<uint8_t[]> suffix_;
+  Entry* table_ = nullptr;
+  uint16_t* prefix_ = nullptr;
+  uint8_t* suffix_ = nullptr;
 
   // Output.
-  std::unique_ptr<uint8_t[], FreeDeleter> window_;
+  uint8_t* window_ = nullptr;
   uint32_t out_ = 0;
   uint32_t flushLimit_ = 0;
   uint64_t base_ = 0;  // pixels handed to the rows before the window's first
@@ -606,8 +698,9 @@ void Decode(MemoryStream& raster, int width, int height, int bitsPerPixel, bool 
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     throw std::invalid_argument("DecodeRaster: bits per pixel must be 1, 4 or 8");
   damaged = false;
+  ScratchLease scratch;
   RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, tolerant,
-                        windowPixels);
+                        windowPixels, *scratch);
   decoder.Run(damaged);
 }
 

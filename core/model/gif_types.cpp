@@ -59,10 +59,31 @@ Color GrayColor(Color color) {
 void GrayColorTable(GIFColors& table) {
   int32_t count = table.Count < 0 ? 0 : (table.Count > 256 ? 256 : table.Count);
   for (int32_t i = 0; i < count; ++i) {
-    GIFColorEntry& e = table.Entries[i];
-    uint8_t l = Luminance(e.Red, e.Green, e.Blue);
-    e = GIFColorEntry{l, l, l};
+    const GIFColorEntry& e = table.Entries[static_cast<size_t>(i)];
+    const uint8_t l = Luminance(e.Red, e.Green, e.Blue);
+    table.Entries.Set(static_cast<size_t>(i), GIFColorEntry{l, l, l});
   }
+}
+
+const GIFColorEntry& ColorEntries::operator[](size_t index) const {
+  static const GIFColorEntry kZero{};
+  return table_ ? (*table_)[index] : kZero;
+}
+
+GIFColorEntry& ColorEntries::Mutable(size_t index) {
+  // Copied (or made) for this table alone before it is changed.
+  if (!table_)
+    table_ = std::make_shared<Table>();
+  else if (table_.use_count() > 1)
+    table_ = std::make_shared<Table>(*table_);
+  return const_cast<Table&>(*table_)[index];
+}
+
+bool operator==(const ColorEntries& a, const ColorEntries& b) {
+  if (a.table_ == b.table_) return true;
+  for (size_t i = 0; i < 256; ++i)
+    if (!(a[i] == b[i])) return false;
+  return true;
 }
 
 uint8_t BitsForColorCount(int32_t count) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,30 @@ struct GIFColorEntry {
   friend bool operator==(const GIFColorEntry&, const GIFColorEntry&) = default;
 };
 
-// A colour table, always copied as a whole. Count 0 means "no table";
-// entries at and beyond Count are zero in tables this program builds.
+// The 256 entries of a colour table, shared by copies until one of them is
+// changed: every frame that uses the global table holds its entries, and a
+// document of thousands of frames would otherwise carry a table in each.
+// Reading never copies; Set and Mutable give the table entries of its own.
+class ColorEntries {
+ public:
+  const GIFColorEntry& operator[](size_t index) const;
+  void Set(size_t index, const GIFColorEntry& entry) { Mutable(index) = entry; }
+  GIFColorEntry& Mutable(size_t index);
+  // Whether the two share their entries (and so hold the same colours).
+  bool SameAs(const ColorEntries& other) const { return table_ == other.table_; }
+  friend bool operator==(const ColorEntries& a, const ColorEntries& b);
+
+ private:
+  using Table = std::array<GIFColorEntry, 256>;
+  std::shared_ptr<const Table> table_;  // nullptr: all zero
+};
+
+// A colour table, always copied as a whole (cheaply: see ColorEntries).
+// Count 0 means "no table"; entries at and beyond Count are zero in tables
+// this program builds.
 struct GIFColors {
   int32_t Count = 0;
-  std::array<GIFColorEntry, 256> Entries{};
+  ColorEntries Entries;
   friend bool operator==(const GIFColors&, const GIFColors&) = default;
 };
 

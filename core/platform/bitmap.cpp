@@ -125,6 +125,19 @@ void CheckSize(int width, int height) {
 
 }  // namespace
 
+SharedPalette::SharedPalette(std::vector<RGBQuad> table)
+    : table_(table.empty() ? nullptr : std::make_shared<const std::vector<RGBQuad>>(std::move(table))) {}
+
+SharedPalette& SharedPalette::operator=(std::vector<RGBQuad> table) {
+  *this = SharedPalette(std::move(table));
+  return *this;
+}
+
+const std::vector<RGBQuad>& SharedPalette::Get() const {
+  static const std::vector<RGBQuad> kEmpty;
+  return table_ ? *table_ : kEmpty;
+}
+
 int DibRowBytes(int width, int bitCount) {
   return static_cast<int>((int64_t(width) * bitCount + 31) / 32 * 4);
 }
@@ -364,10 +377,11 @@ void Bitmap::SetTransparentColor(Color color) {
 
 void Bitmap::SetColorTable(const std::vector<RGBQuad>& table) {
   if (bitCount_ <= 8) {
-    colorTable_ = table;
-    colorTable_.resize(size_t(1) << bitCount_);
+    std::vector<RGBQuad> sized = table;
+    sized.resize(size_t(1) << bitCount_);
+    colorTable_ = std::move(sized);
   } else if (device_) {
-    colorTable_.assign(table.begin(), table.begin() + std::min<size_t>(table.size(), 256));
+    colorTable_ = std::vector<RGBQuad>(table.begin(), table.begin() + std::min<size_t>(table.size(), 256));
   } else {
     return;  // a true-colour DIB has no table
   }
@@ -390,7 +404,7 @@ uint8_t* Bitmap::Bits() {
   return pixels_.data();
 }
 
-void Bitmap::NewDib(int width, int height, int bitCount, const std::vector<RGBQuad>& table) {
+void Bitmap::NewDib(int width, int height, int bitCount, SharedPalette table) {
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
     throw EInvalidGraphicOperation("Unsupported bitmap pixel format");
   CheckSize(width, height);
@@ -400,8 +414,14 @@ void Bitmap::NewDib(int width, int height, int bitCount, const std::vector<RGBQu
   device_ = false;
   pixels_.assign(static_cast<size_t>(RowBytes()) * height, 0);
   if (bitCount <= 8) {
-    colorTable_ = table;
-    colorTable_.resize(size_t(1) << bitCount);
+    const size_t size = size_t(1) << bitCount;
+    if (table.size() == size) {
+      colorTable_ = std::move(table);
+    } else {
+      std::vector<RGBQuad> sized = table;
+      sized.resize(size);
+      colorTable_ = std::move(sized);
+    }
   } else {
     colorTable_.clear();
   }
@@ -470,7 +490,7 @@ void Bitmap::ConvertToIndexed(int bitCount) {
   std::vector<RGBQuad> table;
   if (bitCount_ <= 8 && bitCount >= bitCount_) {
     // Widening keeps every index and its colour.
-    table = colorTable_;
+    table = colorTable_.Get();
     table.resize(size_t(1) << bitCount);
     for (int y = 0; y < height_; ++y) {
       const uint8_t* src = std::as_const(*this).ScanLine(y);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,29 @@
 namespace lorvane {
 
 enum BitmapHandleType : uint8_t { bmDIB, bmDDB };
+
+// A bitmap's colour table, shared by copies until one of them is given
+// another: the frames of an animation decode to bitmaps with the same table,
+// and a table of 256 entries would otherwise cost each of them a kilobyte.
+class SharedPalette {
+ public:
+  SharedPalette() = default;
+  SharedPalette(std::vector<RGBQuad> table);  // NOLINT: a table is a palette
+  SharedPalette(std::initializer_list<RGBQuad> entries) : SharedPalette(std::vector<RGBQuad>(entries)) {}
+  SharedPalette& operator=(std::vector<RGBQuad> table);
+
+  const std::vector<RGBQuad>& Get() const;
+  operator const std::vector<RGBQuad>&() const { return Get(); }  // NOLINT
+  size_t size() const { return Get().size(); }
+  bool empty() const { return Get().empty(); }
+  const RGBQuad& operator[](size_t index) const { return Get()[index]; }
+  void clear() { table_.reset(); }
+  // Whether the two share one table.
+  bool SameAs(const SharedPalette& other) const { return table_ == other.table_; }
+
+ private:
+  std::shared_ptr<const std::vector<RGBQuad>> table_;  // nullptr: empty
+};
 enum TransparentMode : uint8_t { tmAuto, tmFixed };
 
 // Bytes in one row of a DIB: the bits rounded up to the alignment, in bytes.
@@ -102,7 +126,7 @@ class Bitmap : public Graphic {
 
   // The colour table (2^bits entries for 1, 4 and 8 bits; kept in device
   // form; empty for true colour).
-  const std::vector<RGBQuad>& ColorTable() const { return colorTable_; }
+  const std::vector<RGBQuad>& ColorTable() const { return colorTable_.Get(); }
   void SetColorTable(const std::vector<RGBQuad>& table);
 
   // Raw rows: row y counted from the top of the picture. Writing through
@@ -114,8 +138,9 @@ class Bitmap : public Graphic {
   int RowBytes() const { return DibRowBytes(width_, bitCount_); }
 
   // Creates a DIB of the given size and bits per pixel, zero-filled, with the
-  // given colour table (padded or cut to 2^bits entries for indexed depths).
-  void NewDib(int width, int height, int bitCount, const std::vector<RGBQuad>& table = {});
+  // given colour table (padded or cut to 2^bits entries for indexed depths;
+  // a table of exactly that size is shared, not copied).
+  void NewDib(int width, int height, int bitCount, SharedPalette table = {});
 
   // The RGB colour value of pixel (x, y), y counted from the top.
   Color Pixel(int x, int y) const;
@@ -146,7 +171,7 @@ class Bitmap : public Graphic {
   int bitCount_ = 32;
   bool device_ = true;
   PixelBuffer pixels_;
-  std::vector<RGBQuad> colorTable_;
+  SharedPalette colorTable_;
   Color transparentColor_ = clDefault;
   TransparentMode transparentMode_ = tmAuto;
   int32_t xPelsPerMeter_ = 0;

@@ -277,9 +277,9 @@ TEST(Document, EmptinessLooksAtTheCurrentFrame) {
 TEST(Routines, ColourHelpers) {
   GIFColors table;
   table.Count = 3;
-  table.Entries[0] = {0, 0, 0};
-  table.Entries[1] = {255, 0, 0};
-  table.Entries[2] = {255, 0, 0};
+  table.Entries.Set(0, {0, 0, 0});
+  table.Entries.Set(1, {255, 0, 0});
+  table.Entries.Set(2, {255, 0, 0});
   EXPECT_EQ(IndexOfColor(table, RGB(255, 0, 0)), 1);
   EXPECT_EQ(IndexOfColor(table, clNone), -1);
   EXPECT_EQ(IndexOfColor(table, RGB(1, 1, 1)), -1);
