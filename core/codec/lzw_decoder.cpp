@@ -80,7 +80,7 @@ constexpr size_t kDiscardWindow = 64 * 1024;
 // are never trusted, whatever they hold from an earlier generation.
 struct Entry {
   uint32_t pos;   // window offset of the string's last copy, or kNoPos
-  uint16_t len;   // pixels in the string; 0 when it is not consistent
+  uint16_t len;   // pixels in the string; 0 when it is not consistent (pos is then kNoPos)
   uint8_t first;  // the string's first pixel
   uint8_t unused;
 };
@@ -381,6 +381,10 @@ class RasterDecoder {
     uint32_t codeWidth = codeWidth_, codeMask = codeMask_, maxCode = maxCode_, nextFree = nextFree_;
     uint32_t code = code_, prev = prev_, prevPos = prevPos_, out = out_;
     uint8_t firstPixel = firstPixel_;
+    // The previous code's string length (0: not consistent), carried along
+    // rather than looked up again for each new entry; its first pixel is
+    // firstPixel.
+    uint32_t prevLen = table[prev].len;
     const uint32_t start = out;
     const uint64_t left = total_ - Decoded();
     const uint32_t limit = left < flushLimit_ - out ? static_cast<uint32_t>(out + left) : flushLimit_;
@@ -397,17 +401,20 @@ class RasterDecoder {
       out_ = out;
       firstPixel_ = firstPixel;
     };
-    // Writes the consistent string of code k at dst: copied from its last
-    // place, or walked from the back and remembered there.
+    // Writes the string of code k at dst: copied from its last place, or
+    // walked from the back and remembered there. False for an entry that is
+    // not consistent (no length, and so no place either).
     auto write = [&](uint8_t* dst, uint32_t k, const Entry& e) {
       if (e.pos != kNoPos) [[likely]] {
         CopyString(dst, win + e.pos, e.len);
-        return;
+        return true;
       }
+      if (e.len == 0) return false;
       uint8_t* p = dst + e.len - 1;
       for (uint32_t j = k; j >= firstFree; j = prefix[j]) *p-- = suffix[j];
       *p = e.first;
       table[k].pos = out;
+      return true;
     };
 
     for (;;) {
@@ -416,8 +423,7 @@ class RasterDecoder {
       uint8_t first;
       if (code < nextFree) [[likely]] {
         const Entry e = table[code];
-        if (e.len == 0) break;
-        write(dst, code, e);
+        if (!write(dst, code, e)) break;
         len = e.len;
         first = e.first;
         // The new string is the previous one plus this one's first pixel,
@@ -429,8 +435,7 @@ class RasterDecoder {
         // first pixel. (Beyond it, the previous code would leave the table.)
         if (code != nextFree) break;
         const Entry e = table[prev];
-        if (e.len == 0) break;
-        write(dst, prev, e);
+        if (!write(dst, prev, e)) break;
         dst[e.len] = firstPixel;
         len = e.len + 1u;
         first = e.first;
@@ -439,8 +444,8 @@ class RasterDecoder {
         codePos = selfCopy ? out : kNoPos;
       }
       if (nextFree < kTableSize) {  // else the table is full
-        const Entry p = table[prev];
-        table[nextFree] = {newPos, static_cast<uint16_t>(p.len != 0 ? p.len + 1 : 0), p.first, 0};
+        table[nextFree] = prevLen != 0 ? Entry{newPos, static_cast<uint16_t>(prevLen + 1), firstPixel, 0}
+                                       : Entry{kNoPos, 0, firstPixel, 0};
         prefix[nextFree] = static_cast<uint16_t>(prev);
         suffix[nextFree] = first;
         if (++nextFree == maxCode && codeWidth < 12) {
@@ -449,6 +454,9 @@ class RasterDecoder {
           codeMask = maxCode - 1;
         }
       }
+      // The code's entry holds the string just written (for the code just
+      // defined too).
+      prevLen = len;
       prev = code;
       prevPos = codePos;
       firstPixel = first;
@@ -526,7 +534,7 @@ class RasterDecoder {
     if (nextFree_ < kTableSize) {  // else the table is full
       const Entry p = table_[prev_];
       const bool known = prev_ < nextFree_ && p.len != 0;
-      table_[nextFree_] = {prevPos_, static_cast<uint16_t>(known ? p.len + 1 : 0), p.first, 0};
+      table_[nextFree_] = {known ? prevPos_ : kNoPos, static_cast<uint16_t>(known ? p.len + 1 : 0), p.first, 0};
       prefix_[nextFree_] = static_cast<uint16_t>(prev_);
       suffix_[nextFree_] = first;
       if (++nextFree_ == maxCode_ && codeWidth_ < 12) {
