@@ -150,7 +150,7 @@ void ColorBox::resizeEvent(QResizeEvent* event) {
 
 // --- AnimationPage ----------------------------------------------------------
 
-AnimationPage::AnimationPage(QWidget* parent) : QWidget(parent) {
+AnimationPage::AnimationPage(QWidget* parent) : PropertyPage(parent) {
   setObjectName(QStringLiteral("AnimationTab"));
   Caption("Ширина:", this, 7, 15, "Label4", kAnimationRoom);
   screenW_ = Value(this, QRect(106, 11, 87, 21), "ScreenW");
@@ -194,19 +194,6 @@ AnimationPage::AnimationPage(QWidget* parent) : QWidget(parent) {
           [this] { Edit([](PropertyPages& pages) { pages.ChooseBackground(); }); });
 }
 
-void AnimationPage::Connect(PropertyPages* pages, EditRunner run) {
-  pages_ = pages;
-  run_ = std::move(run);
-}
-
-void AnimationPage::Edit(const std::function<void(PropertyPages&)>& edit) {
-  if (!pages_) return;
-  PropertyPages& pages = *pages_;
-  if (run_)
-    run_([&] { edit(pages); });
-  else
-    edit(pages);
-}
 
 void AnimationPage::UpdateRepeatStates() {
   const RepeatControls states = RepeatControlStates(loop_->isChecked(), forever_->isChecked());
@@ -240,7 +227,7 @@ void AnimationPage::Fill(const AnimationPageValues& values) {
 
 // --- ImagePage --------------------------------------------------------------
 
-ImagePage::ImagePage(QWidget* parent) : QWidget(parent) {
+ImagePage::ImagePage(QWidget* parent) : PropertyPage(parent) {
   setObjectName(QStringLiteral("ImageTab"));
   Caption("Ширина:  ", this, 6, 11, "Label8", kImageRoom);
   frameW_ = Value(this, QRect(108, 7, 85, 21), "FrameW");
@@ -303,12 +290,12 @@ ImagePage::ImagePage(QWidget* parent) : QWidget(parent) {
           [this] { Edit([this](PropertyPages& pages) { pages.SetFrameComment(MemoLines(*comment_)); }); });
 }
 
-void ImagePage::Connect(PropertyPages* pages, EditRunner run) {
+void PropertyPage::Connect(PropertyPages* pages, EditRunner run) {
   pages_ = pages;
   run_ = std::move(run);
 }
 
-void ImagePage::Edit(const std::function<void(PropertyPages&)>& edit) {
+void PropertyPage::Edit(const std::function<void(PropertyPages&)>& edit) {
   if (!pages_) return;
   PropertyPages& pages = *pages_;
   if (run_)

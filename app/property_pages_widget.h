@@ -64,23 +64,34 @@ class ColorBox : public QWidget {
 // Runs an edit, reporting its error as a command's would be.
 using EditRunner = std::function<void(const std::function<void()>&)>;
 
-class AnimationPage : public QWidget {
+// What the two pages share: the model their edits go to.
+class PropertyPage : public QWidget {
+ public:
+  explicit PropertyPage(QWidget* parent) : QWidget(parent) {}
+
+  // Edits go nowhere until the model is known.
+  void Connect(PropertyPages* pages, EditRunner run);
+
+ protected:
+  void Edit(const std::function<void(PropertyPages&)>& edit);
+
+ private:
+  PropertyPages* pages_ = nullptr;
+  EditRunner run_;
+};
+
+class AnimationPage : public PropertyPage {
   Q_OBJECT
 
  public:
   explicit AnimationPage(QWidget* parent = nullptr);
 
-  // Edits go nowhere until the model is known.
-  void Connect(PropertyPages* pages, EditRunner run);
   void Fill(const AnimationPageValues& values);
 
  private:
   void UpdateRepeatStates();
   void RepeatsEdited();
-  void Edit(const std::function<void(PropertyPages&)>& edit);
 
-  PropertyPages* pages_ = nullptr;
-  EditRunner run_;
   QLabel* screenW_;
   QLabel* screenH_;
   QLabel* imageCount_;
@@ -93,22 +104,18 @@ class AnimationPage : public QWidget {
   QPlainTextEdit* comment_;
 };
 
-class ImagePage : public QWidget {
+class ImagePage : public PropertyPage {
   Q_OBJECT
 
  public:
   explicit ImagePage(QWidget* parent = nullptr);
 
-  void Connect(PropertyPages* pages, EditRunner run);
   // Without a current frame only the comment and the sizes are emptied.
   void Fill(const ImagePageValues& values);
 
  private:
   void UpdateTransparencyStates();
-  void Edit(const std::function<void(PropertyPages&)>& edit);
 
-  PropertyPages* pages_ = nullptr;
-  EditRunner run_;
   QLabel* frameW_;
   QLabel* frameH_;
   NumberBox* left_;
