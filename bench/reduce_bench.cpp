@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "colour/pixel_format.h"
+#include "colour/dither.h"
 #include "colour/reduction.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
@@ -149,6 +150,26 @@ void RunImageMagick(Bitmap& bitmap) {
 
 }  // namespace
 
+// Dithering onto the palette median cut chose for the picture: the mapping
+// alone, as MPixel/s.
+void RunDithering(Bitmap& bitmap) {
+  const double megapixels = double(kWidth) * kHeight / 1e6;
+  const size_t rowsSize = static_cast<size_t>(ScanLineBytes(kWidth, 24, 32)) * kHeight;
+  const std::vector<uint8_t> original(bitmap.Bits(), bitmap.Bits() + rowsSize);
+  std::vector<uint8_t> rows = original;
+  RGBQuad table[256];
+  const int colors = ReduceColors(rmQuantizing, kWidth, kHeight, rows.data(), rows.data(), table);
+  std::vector<uint8_t> dest(static_cast<size_t>(ScanLineBytes(kWidth, 8, 32)) * kHeight);
+  std::printf("dithering onto the %d colours of median cut, %dx%d:\n", colors, kWidth, kHeight);
+  const std::pair<const char*, DitherMethod> kDithers[] = {
+      {"nearest", dmNone}, {"Floyd-Steinberg", dmFloydSteinberg}, {"ordered 8x8", dmOrdered}};
+  for (const auto& [name, dither] : kDithers) {
+    const double seconds =
+        BestSeconds([&] { DitherToPalette(dither, kWidth, kHeight, original.data(), dest.data(), table, colors); });
+    std::printf("  %-16s %8.1f MP/s\n", name, megapixels / seconds);
+  }
+}
+
 int main() {
   Bitmap photo;
   MakePhotoLike(photo);
@@ -156,6 +177,7 @@ int main() {
   MakeFewColors(few);
   RunMethods("photo-like", photo);
   RunMethods("200 colours", few);
+  RunDithering(photo);
   RunImageMagick(photo);
   return 0;
 }

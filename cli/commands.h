@@ -30,4 +30,7 @@ long ParseNumber(const std::string& text, long low, long high, const std::string
 // raises UsageError otherwise.
 ReductionMethod ParseReductionMethod(const std::string& name);
 
+// none, fs (or floyd-steinberg) or ordered; raises UsageError otherwise.
+DitherMethod ParseDither(const std::string& name);
+
 }  // namespace lorvane::cli

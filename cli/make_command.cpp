@@ -43,6 +43,8 @@ int Make(const std::vector<std::string>& args) {
       loop = -1;
     else if (arg == "--method")
       DefaultReductionMethod = ParseReductionMethod(value());
+    else if (arg == "--dither")
+      DefaultDither = ParseDither(value());
     else if (arg.size() > 2 && arg.rfind("--", 0) == 0)
       throw UsageError("unknown option: " + arg);
     else if (out.empty())

@@ -32,9 +32,17 @@ ReductionMethod ParseReductionMethod(const std::string& name) {
   throw UsageError("unknown method: " + name);
 }
 
+DitherMethod ParseDither(const std::string& name) {
+  if (name == "none") return dmNone;
+  if (name == "fs" || name == "floyd-steinberg") return dmFloydSteinberg;
+  if (name == "ordered") return dmOrdered;
+  throw UsageError("unknown dithering: " + name + " (none, fs or ordered)");
+}
+
 int Reduce(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   ReductionMethod method = rmFrequencyOfUse;
+  DitherMethod dither = dmNone;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--method") {
@@ -42,6 +50,9 @@ int Reduce(const std::vector<std::string>& args) {
       method = ParseReductionMethod(args[++i]);
     } else if (arg.rfind("--method=", 0) == 0) {
       method = ParseReductionMethod(arg.substr(9));
+    } else if (arg == "--dither") {
+      if (i + 1 >= args.size()) throw UsageError("--dither needs a value");
+      dither = ParseDither(args[++i]);
     } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
       throw UsageError("unknown option: " + arg);
     } else {
@@ -52,7 +63,7 @@ int Reduce(const std::vector<std::string>& args) {
 
   Bitmap bitmap;
   bitmap.LoadFromFile(files[0]);
-  std::unique_ptr<MemoryStream> bmp = BitmapToMemoryStream(bitmap, pd8Bit, method);
+  std::unique_ptr<MemoryStream> bmp = BitmapToMemoryStream(bitmap, pd8Bit, method, dither);
   bmp->SaveToFile(files[1]);
   const uint8_t* header = bmp->Memory();
   const unsigned important = header[50] | (header[51] << 8) | (header[52] << 16) | (unsigned(header[53]) << 24);

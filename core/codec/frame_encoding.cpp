@@ -27,7 +27,7 @@ void GIFFrame::EncodeBitmap() {
     bitmap_->SaveToStream(*stream);
   } else {
     ReductionMethod method = grayscale_ ? rmGrayscale : DefaultReductionMethod;
-    stream = BitmapToMemoryStream(*bitmap_, pd8Bit, method);
+    stream = BitmapToMemoryStream(*bitmap_, pd8Bit, method, method == rmGrayscale ? dmNone : DefaultDither);
     reducedToGray = method == rmGrayscale;
   }
   EncodeBitmapStream(*stream);

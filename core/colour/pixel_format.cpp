@@ -59,7 +59,7 @@ std::unique_ptr<MemoryStream> ConvertedImage(Bitmap& bitmap, int bitCount) {
 }
 
 // The 8-bit BMP image: the pixels read as true colour, reduced in place.
-std::unique_ptr<MemoryStream> ReducedImage(Bitmap& bitmap, ReductionMethod method) {
+std::unique_ptr<MemoryStream> ReducedImage(Bitmap& bitmap, ReductionMethod method, DitherMethod dither) {
   const int width = bitmap.GetWidth();
   const int height = bitmap.GetHeight();
   const size_t trueColorOffset = static_cast<size_t>(kFileHeaderSize + HeaderSize(24));
@@ -75,7 +75,7 @@ std::unique_ptr<MemoryStream> ReducedImage(Bitmap& bitmap, ReductionMethod metho
   FillHeaders(header.data(), bitmap, 8);
   uint8_t* pixels = trueColor.data() + trueColorOffset;
   auto* table = reinterpret_cast<RGBQuad*>(header.data() + kFileHeaderSize + kInfoHeaderSize);
-  const int important = ReduceColors(method, width, height, pixels, pixels, table);
+  const int important = ReduceColors(method, width, height, pixels, pixels, table, dither);
   PutU32(header.data() + kColorsImportantOffset, static_cast<uint32_t>(important));
   const size_t imageSize = static_cast<size_t>(ScanLineBytes(width, 8, 32)) * static_cast<size_t>(height);
   return StreamOf(header.data(), offset, pixels, imageSize);
@@ -108,7 +108,8 @@ int PixelDepthColors(PixelDepth depth) {
   }
 }
 
-std::unique_ptr<MemoryStream> BitmapToMemoryStream(Bitmap& bitmap, PixelDepth depth, ReductionMethod method) {
+std::unique_ptr<MemoryStream> BitmapToMemoryStream(Bitmap& bitmap, PixelDepth depth, ReductionMethod method,
+                                                  DitherMethod dither) {
   if (bitmap.GetEmpty()) throw EInvalidGraphic("Bitmap image is not valid");
   if (bitmap.PixelFormat() == depth && method != rmGrayscale) {
     auto stream = std::make_unique<MemoryStream>();
@@ -124,7 +125,7 @@ std::unique_ptr<MemoryStream> BitmapToMemoryStream(Bitmap& bitmap, PixelDepth de
     case pd24Bit:
       return ConvertedImage(bitmap, 24);
     case pd8Bit:
-      return ReducedImage(bitmap, method);
+      return ReducedImage(bitmap, method, dither);
     default:
       throw ELibraryError("BitmapToMemoryStream: pixel format not implemented");
   }

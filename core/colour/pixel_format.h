@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "colour/dither.h"
 #include "platform/pixel_depth.h"
 
 namespace lorvane {
@@ -45,11 +46,13 @@ int PixelDepthColors(PixelDepth depth);
 // `depth`. When the bitmap already has that depth (and method is not
 // rmGrayscale) it is the bitmap's own saved form. Otherwise the image is
 // built at 1, 4, 24 or 8 bits; at 8 bits the pixels are read as true colour
-// and reduced by `method`, and the header's colours-important field holds
-// the count the reduction reports. The bitmap is not changed.
+// and reduced by `method` (mapped onto its palette by `dither`), and the
+// header's colours-important field holds the count the reduction reports.
+// The bitmap is not changed.
 // Raises EInvalidGraphic "Bitmap image is not valid" for an empty bitmap and
 // ELibraryError for depths that cannot be built.
-std::unique_ptr<MemoryStream> BitmapToMemoryStream(Bitmap& bitmap, PixelDepth depth, ReductionMethod method);
+std::unique_ptr<MemoryStream> BitmapToMemoryStream(Bitmap& bitmap, PixelDepth depth, ReductionMethod method,
+                                                  DitherMethod dither = dmNone);
 
 // BitmapToMemoryStream at ColorsToPixelDepth(colors) with DefaultReductionMethod.
 std::unique_ptr<MemoryStream> BitmapToMemoryStreamByColors(Bitmap& bitmap, int colors);

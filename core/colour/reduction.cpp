@@ -1,5 +1,7 @@
 #include "colour/reduction.h"
 
+#include <vector>
+
 #include "colour/fixed_palettes.h"
 #include "colour/frequency_of_use.h"
 #include "colour/median_cut.h"
@@ -7,7 +9,9 @@
 
 namespace lorvane {
 
-int ReduceColors(ReductionMethod method, int width, int height, const uint8_t* source, uint8_t* dest,
+namespace {
+
+int MethodReduce(ReductionMethod method, int width, int height, const uint8_t* source, uint8_t* dest,
                  RGBQuad table[256]) {
   switch (method) {
     case rmFrequencyOfUse:
@@ -27,6 +31,26 @@ int ReduceColors(ReductionMethod method, int width, int height, const uint8_t* s
       return GrayscaleReduce(width, height, source, dest, table);
   }
   throw ELibraryError("BitmapToMemoryStream: reduction method not implemented");
+}
+
+}  // namespace
+
+int ReduceColors(ReductionMethod method, int width, int height, const uint8_t* source, uint8_t* dest,
+                 RGBQuad table[256], DitherMethod dither) {
+  if (dither == dmNone) return MethodReduce(method, width, height, source, dest, table);
+  // The method works out the palette (and maps the pixels its own way, over
+  // the source when reducing in place): the true colours are kept aside to
+  // be dithered onto it.
+  const size_t bytes = static_cast<size_t>(ScanLineBytes(width, 24, 32)) * static_cast<size_t>(height);
+  std::vector<uint8_t> kept;
+  if (source == dest) {
+    kept.assign(source, source + bytes);
+    source = kept.data();
+  }
+  const int important = MethodReduce(method, width, height, source, dest, table);
+  // The entries that hold the palette: those reported, or all of them.
+  DitherToPalette(dither, width, height, source, dest, table, important > 0 ? important : 256);
+  return important;
 }
 
 }  // namespace lorvane

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "colour/dither.h"
 #include "colour/pixel_format.h"
 #include "platform/graphic.h"
 
@@ -24,8 +25,11 @@ namespace lorvane {
 
 // Runs the reduction of `method` and returns the colours-important value of
 // the resulting 8-bit image: the number of entries for rmQuantizing, 224 for
-// rmTruncate784, 216 for rmTruncate666 and 0 for the others.
+// rmTruncate784, 216 for rmTruncate666 and 0 for the others. With a
+// dithering other than dmNone the pixels are then mapped onto the method's
+// palette by that dithering (dither.h); dmNone leaves the method's own
+// mapping, exactly as without the argument.
 int ReduceColors(ReductionMethod method, int width, int height, const uint8_t* source, uint8_t* dest,
-                 RGBQuad table[256]);
+                 RGBQuad table[256], DitherMethod dither = dmNone);
 
 }  // namespace lorvane

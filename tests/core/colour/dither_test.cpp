@@ -1,0 +1,109 @@
+// Dithering onto a reduction's palette: a gradient shows more shades than
+// the palette has, ordered dithering is the same wherever the picture is the
+// same, and without dithering nothing changes.
+#include "colour/dither.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "colour/reduction.h"
+#include "core/colour/true_color_image.h"
+
+namespace lorvane {
+namespace {
+
+using test::Rgb;
+using test::TrueColorImage;
+
+// A red ramp from 0 to 255 across, the same on every row.
+TrueColorImage RedRamp(int width, int height) {
+  TrueColorImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.Set(x, y, Rgb{uint8_t(x * 255 / (width - 1)), 40, 90});
+  return image;
+}
+
+// Mean red of each column after an in-place reduction.
+std::vector<double> ColumnMeans(const TrueColorImage& image, const RGBQuad table[256]) {
+  std::vector<double> means;
+  for (int x = 0; x < image.width; ++x) {
+    double sum = 0;
+    for (int y = 0; y < image.height; ++y) sum += table[image.IndexAt(x, y)].rgbRed;
+    means.push_back(sum / image.height);
+  }
+  return means;
+}
+
+// With 6 levels of red, a dithered ramp still shows a smooth ramp on
+// average: far more distinct column means than levels, each close to the
+// colour it stands for.
+TEST(Dither, AGradientShowsMoreShadesThanThePaletteHas) {
+  for (DitherMethod dither : {dmNone, dmFloydSteinberg, dmOrdered}) {
+    SCOPED_TRACE(int(dither));
+    TrueColorImage image = RedRamp(256, 32);
+    RGBQuad table[256];
+    ReduceColors(rmTruncate666, image.width, image.height, image.rows.data(), image.rows.data(), table, dither);
+    const std::vector<double> means = ColumnMeans(image, table);
+    std::set<int> shades;
+    double worst = 0;
+    for (int x = 0; x < image.width; ++x) {
+      shades.insert(int(means[size_t(x)] + 0.5));
+      worst = std::max(worst, std::abs(means[size_t(x)] - x));
+    }
+    if (dither == dmNone) {
+      EXPECT_LE(shades.size(), 6u);
+    } else {
+      EXPECT_GT(shades.size(), dither == dmOrdered ? 30u : 60u);
+      EXPECT_LT(worst, dither == dmOrdered ? 26 : 20);
+    }
+  }
+}
+
+// Two frames that differ only on their right half: ordered dithering gives
+// the left halves the same indices, so a still background does not flicker.
+TEST(Dither, OrderedDitheringIsTheSameWherePicturesAreTheSame) {
+  TrueColorImage a = RedRamp(64, 40), b = RedRamp(64, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 32; x < 64; ++x) b.Set(x, y, Rgb{uint8_t(200 - x), uint8_t(3 * x), uint8_t(y * 5)});
+  RGBQuad tableA[256], tableB[256];
+  ReduceColors(rmTruncate666, 64, 40, a.rows.data(), a.rows.data(), tableA, dmOrdered);
+  ReduceColors(rmTruncate666, 64, 40, b.rows.data(), b.rows.data(), tableB, dmOrdered);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(a.IndexAt(x, y), b.IndexAt(x, y)) << x << ", " << y;
+}
+
+// Whatever the method, dithering maps onto the method's own palette, the
+// same in place as into a separate buffer; and no dithering is no change.
+TEST(Dither, EveryMethodInPlaceAndSeparately) {
+  TrueColorImage source(37, 23);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) source.Set(x, y, Rgb{uint8_t(x * 7), uint8_t(y * 11), uint8_t((x ^ y) * 5)});
+  const size_t indexRow = size_t(source.IndexRowBytes());
+  for (int m = rmFrequencyOfUse; m <= rmGrayscale; ++m) {
+    const auto method = static_cast<ReductionMethod>(m);
+    SCOPED_TRACE(m);
+    for (DitherMethod dither : {dmFloydSteinberg, dmOrdered}) {
+      std::vector<uint8_t> separate(indexRow * 23, 0);
+      RGBQuad tableSeparate[256], tableInPlace[256];
+      const int important = ReduceColors(method, 37, 23, source.rows.data(), separate.data(), tableSeparate, dither);
+      TrueColorImage inPlace = source;
+      EXPECT_EQ(ReduceColors(method, 37, 23, inPlace.rows.data(), inPlace.rows.data(), tableInPlace, dither),
+                important);
+      for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+          const uint8_t index = separate[size_t(y) * indexRow + size_t(x)];
+          ASSERT_EQ(inPlace.IndexAt(x, y), index);
+          if (important > 0) ASSERT_LT(index, important);
+        }
+    }
+    std::vector<uint8_t> plain(indexRow * 23, 0), none(indexRow * 23, 0);
+    RGBQuad t1[256], t2[256];
+    ReduceColors(method, 37, 23, source.rows.data(), plain.data(), t1);
+    ReduceColors(method, 37, 23, source.rows.data(), none.data(), t2, dmNone);
+    EXPECT_EQ(plain, none);
+  }
+}
+
+}  // namespace
+}  // namespace lorvane
