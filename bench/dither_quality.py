@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Colour error of dithered reductions to 256 colours: Lorvane (median cut
-plus Floyd-Steinberg, through lorvane-cli) beside ImageMagick
-(-dither FloydSteinberg -colors 256) and Pillow (quantize with
-Floyd-Steinberg) on the same pictures, as the mean CIEDE2000 difference per
+over the whole colour range, "fine", plus
+Floyd-Steinberg, through lorvane-cli; --method names another reduction) beside ImageMagick
+(-dither FloydSteinberg -colors 256) and Pillow (its median cut palette,
+then quantize onto it with Floyd-Steinberg) on the same pictures, as the mean CIEDE2000 difference per
 pixel and as PSNR. The pictures are made here: smooth fractal "photographs"
 and gradients. Needs Debian's python3-pil and python3-numpy, and
 ImageMagick.
 
-    bench/dither_quality.py [path/to/lorvane-cli]
+    bench/dither_quality.py [--method METHOD] [path/to/lorvane-cli]
 """
 import os
 import subprocess
@@ -97,8 +98,12 @@ def make_pictures(folder):
 
 
 def main():
-    cli = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "cli",
-                                                             "lorvane-cli")
+    args = sys.argv[1:]
+    method = "fine"
+    if len(args) >= 2 and args[0] == "--method":
+        method = args[1]
+        args = args[2:]
+    cli = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "build", "cli", "lorvane-cli")
     with tempfile.TemporaryDirectory() as folder:
         pictures = make_pictures(folder)
         print("%-12s %22s %22s %22s" % ("picture", "Lorvane (dE00, PSNR)", "ImageMagick", "Pillow"))
@@ -108,12 +113,15 @@ def main():
             bmp = os.path.join(folder, name + ".bmp")
             original.save(bmp)
             ours_bmp = os.path.join(folder, name + "-ours.bmp")
-            subprocess.run([cli, "reduce", bmp, ours_bmp, "--method", "quantizing", "--dither", "fs"], check=True,
+            subprocess.run([cli, "reduce", bmp, ours_bmp, "--method", method, "--dither", "fs"], check=True,
                            capture_output=True)
             im_png = os.path.join(folder, name + "-im.png")
             subprocess.run(["convert", path, "-dither", "FloydSteinberg", "-colors", "256", im_png], check=True,
                            capture_output=True)
-            pillow = original.quantize(256, dither=Image.Dither.FLOYDSTEINBERG)
+            # Pillow dithers only onto a palette it is given, so its median
+            # cut palette is made first and the picture quantized onto it.
+            palette = original.quantize(256, dither=Image.Dither.NONE)
+            pillow = original.quantize(palette=palette, dither=Image.Dither.FLOYDSTEINBERG)
             results = [scores(original, Image.open(ours_bmp)), scores(original, Image.open(im_png)),
                        scores(original, pillow)]
             totals += [r[0] for r in results]

@@ -89,7 +89,7 @@ double BestSeconds(const std::function<void()>& run) {
   return best;
 }
 
-const char* const kMethodNames[] = {"frequency", "quantizing", "truncate784", "truncate666", "tripel", "grayscale"};
+const char* const kMethodNames[] = {"frequency", "quantizing", "truncate784", "truncate666", "tripel", "grayscale", "fine"};
 
 void RunMethods(const char* title, Bitmap& bitmap) {
   const double megapixels = double(kWidth) * kHeight / 1e6;
@@ -98,7 +98,7 @@ void RunMethods(const char* title, Bitmap& bitmap) {
   std::vector<uint8_t> rows(rowsSize);
   std::printf("%s, %dx%d:\n", title, kWidth, kHeight);
   std::printf("  %-12s %14s %18s %10s\n", "method", "conversion", "reduction only", "colours");
-  for (int m = rmFrequencyOfUse; m <= rmGrayscale; ++m) {
+  for (int m = rmFrequencyOfUse; m <= rmFineQuantizing; ++m) {
     const auto method = static_cast<ReductionMethod>(m);
     const double whole = BestSeconds([&] { BitmapToMemoryStream(bitmap, pd8Bit, method); });
     RGBQuad table[256];
@@ -150,23 +150,25 @@ void RunImageMagick(Bitmap& bitmap) {
 
 }  // namespace
 
-// Dithering onto the palette median cut chose for the picture: the mapping
-// alone, as MPixel/s.
+// Dithering onto the palettes the two median cuts choose for the picture:
+// the mapping alone, as MPixel/s.
 void RunDithering(Bitmap& bitmap) {
   const double megapixels = double(kWidth) * kHeight / 1e6;
   const size_t rowsSize = static_cast<size_t>(ScanLineBytes(kWidth, 24, 32)) * kHeight;
   const std::vector<uint8_t> original(bitmap.Bits(), bitmap.Bits() + rowsSize);
-  std::vector<uint8_t> rows = original;
-  RGBQuad table[256];
-  const int colors = ReduceColors(rmQuantizing, kWidth, kHeight, rows.data(), rows.data(), table);
   std::vector<uint8_t> dest(static_cast<size_t>(ScanLineBytes(kWidth, 8, 32)) * kHeight);
-  std::printf("dithering onto the %d colours of median cut, %dx%d:\n", colors, kWidth, kHeight);
-  const std::pair<const char*, DitherMethod> kDithers[] = {
-      {"nearest", dmNone}, {"Floyd-Steinberg", dmFloydSteinberg}, {"ordered 8x8", dmOrdered}};
-  for (const auto& [name, dither] : kDithers) {
-    const double seconds =
-        BestSeconds([&] { DitherToPalette(dither, kWidth, kHeight, original.data(), dest.data(), table, colors); });
-    std::printf("  %-16s %8.1f MP/s\n", name, megapixels / seconds);
+  for (const ReductionMethod method : {rmQuantizing, rmFineQuantizing}) {
+    std::vector<uint8_t> rows = original;
+    RGBQuad table[256];
+    const int colors = ReduceColors(method, kWidth, kHeight, rows.data(), rows.data(), table);
+    std::printf("dithering onto the %d colours of %s, %dx%d:\n", colors, kMethodNames[method], kWidth, kHeight);
+    const std::pair<const char*, DitherMethod> kDithers[] = {
+        {"nearest", dmNone}, {"Floyd-Steinberg", dmFloydSteinberg}, {"ordered 8x8", dmOrdered}};
+    for (const auto& [name, dither] : kDithers) {
+      const double seconds =
+          BestSeconds([&] { DitherToPalette(dither, kWidth, kHeight, original.data(), dest.data(), table, colors); });
+      std::printf("  %-16s %8.1f MP/s\n", name, megapixels / seconds);
+    }
   }
 }
 

@@ -24,7 +24,7 @@ void PrintUsage(std::FILE* out) {
       "                     load and save again\n"
       "  reduce IN.bmp OUT.bmp [--method METHOD] [--dither DITHER]\n"
       "                     write a BMP of any depth as 8 bits; METHOD: frequency (default),\n"
-      "                     quantizing, truncate784, truncate666, tripel, grayscale;\n"
+      "                     quantizing, truncate784, truncate666, tripel, grayscale, fine;\n"
       "                     DITHER: none (default), fs (Floyd-Steinberg), ordered (8 x 8 Bayer)\n"
       "  render FILE DIR [--frames A-B]\n"
       "                     write each frame as a viewer sees it during playback as\n"

@@ -16,6 +16,7 @@ namespace {
 const std::pair<const char*, ReductionMethod> kMethodNames[] = {
     {"frequency", rmFrequencyOfUse}, {"quantizing", rmQuantizing}, {"truncate784", rmTruncate784},
     {"truncate666", rmTruncate666},  {"tripel", rmTripel},         {"grayscale", rmGrayscale},
+    {"fine", rmFineQuantizing},
 };
 
 const char* MethodName(ReductionMethod method) {

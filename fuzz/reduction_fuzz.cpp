@@ -25,8 +25,8 @@ using namespace lorvane;
 
 namespace {
 
-constexpr ReductionMethod kMethods[] = {rmFrequencyOfUse, rmQuantizing, rmTruncate784,
-                                        rmTruncate666,    rmTripel,     rmGrayscale};
+constexpr ReductionMethod kMethods[] = {rmFrequencyOfUse, rmQuantizing, rmTruncate784,   rmTruncate666,
+                                        rmTripel,         rmGrayscale,  rmFineQuantizing};
 
 struct Reduced {
   int reported = 0;

@@ -24,6 +24,7 @@ enum ReductionMethod : uint8_t {
   rmTruncate666,     // fixed 6 x 6 x 6 levels, 216 colours (fixed_palettes.h)
   rmTripel,          // one channel per pixel in a diagonal pattern (fixed_palettes.h)
   rmGrayscale,       // 256 gray levels (fixed_palettes.h)
+  rmFineQuantizing,  // median cut over the whole colour range, at most 256 colours (fine_quantizing.h)
 };
 
 // The method used wherever a conversion does not name one; rmFrequencyOfUse

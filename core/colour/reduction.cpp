@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "colour/fine_quantizing.h"
 #include "colour/fixed_palettes.h"
 #include "colour/frequency_of_use.h"
 #include "colour/median_cut.h"
@@ -29,6 +30,11 @@ int MethodReduce(ReductionMethod method, int width, int height, const uint8_t* s
       return TripelReduce(width, height, source, dest, table);
     case rmGrayscale:
       return GrayscaleReduce(width, height, source, dest, table);
+    case rmFineQuantizing: {
+      int colors = PixelDepthColors(pd8Bit);
+      FineQuantizeReduce(width, height, source, dest, table, colors);
+      return colors;
+    }
   }
   throw ELibraryError("BitmapToMemoryStream: reduction method not implemented");
 }

@@ -24,7 +24,7 @@
 namespace lorvane {
 
 // Runs the reduction of `method` and returns the colours-important value of
-// the resulting 8-bit image: the number of entries for rmQuantizing, 224 for
+// the resulting 8-bit image: the number of entries for rmQuantizing and rmFineQuantizing, 224 for
 // rmTruncate784, 216 for rmTruncate666 and 0 for the others. With a
 // dithering other than dmNone the pixels are then mapped onto the method's
 // palette by that dithering (dither.h); dmNone leaves the method's own

@@ -94,7 +94,9 @@ TEST(Dither, EveryMethodInPlaceAndSeparately) {
         for (int x = 0; x < 37; ++x) {
           const uint8_t index = separate[size_t(y) * indexRow + size_t(x)];
           ASSERT_EQ(inPlace.IndexAt(x, y), index);
-          if (important > 0) ASSERT_LT(index, important);
+          if (important > 0) {
+            ASSERT_LT(index, important);
+          }
         }
     }
     std::vector<uint8_t> plain(indexRow * 23, 0), none(indexRow * 23, 0);

@@ -16,9 +16,10 @@ namespace {
 using test::Rgb;
 using test::TrueColorImage;
 
-const ReductionMethod kMethods[] = {rmFrequencyOfUse, rmQuantizing, rmTruncate784,
-                                    rmTruncate666,    rmTripel,     rmGrayscale};
-const char* const kNames[] = {"frequency", "quantizing", "truncate784", "truncate666", "tripel", "grayscale"};
+const ReductionMethod kMethods[] = {rmFrequencyOfUse, rmQuantizing, rmTruncate784,   rmTruncate666,
+                                    rmTripel,         rmGrayscale,  rmFineQuantizing};
+const char* const kNames[] = {"frequency", "quantizing", "truncate784", "truncate666",
+                              "tripel",    "grayscale",  "fine"};
 
 TEST(ReductionContract, InPlaceEqualsSeparateDestination) {
   // Odd widths make rows with padding; the noise images have more colours
@@ -75,7 +76,8 @@ TEST(ReductionContract, OnePixelIsOneIndex) {
                         {rmTruncate784, 5 * 32 + 3 * 4 + 1, 224},
                         {rmTruncate666, 4 * 36 + 2 * 6 + 1, 216},
                         {rmTripel, 50, 0},
-                        {rmGrayscale, 124, 0}};
+                        {rmGrayscale, 124, 0},
+                        {rmFineQuantizing, 0, 1}};
   for (const Case& c : cases) {
     TrueColorImage image = TrueColorImage::Of(1, 1, {{200, 100, 50}});
     RGBQuad table[256];

@@ -1,0 +1,318 @@
+#include "colour/fine_quantizing.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "colour/pixel_format.h"
+
+namespace lorvane {
+namespace {
+
+// Channel weights (red, green, blue) of every distance and error here; the
+// same as the nearest-entry search of the ditherings, so the palette is cut
+// the way pixels are later matched to it.
+constexpr double kWeight[3] = {3, 4, 2};
+
+// Colours as 0xRRGGBB.
+inline uint32_t KeyOf(const uint8_t* bgr) { return uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0]; }
+// Channel 0 (red), 1 (green) or 2 (blue) of a key.
+inline int ChannelOf(uint32_t key, int channel) { return static_cast<int>((key >> (16 - 8 * channel)) & 255); }
+
+struct Colour {
+  uint32_t key;
+  uint32_t count;
+};
+
+struct Sums {
+  double w = 0, r = 0, g = 0, b = 0;
+  double q = 0;  // weighted sum of squares
+
+  void Add(const Colour& c) {
+    const double n = c.count;
+    const double r0 = ChannelOf(c.key, 0), g0 = ChannelOf(c.key, 1), b0 = ChannelOf(c.key, 2);
+    w += n, r += n * r0, g += n * g0, b += n * b0;
+    q += n * (kWeight[0] * r0 * r0 + kWeight[1] * g0 * g0 + kWeight[2] * b0 * b0);
+  }
+  Sums& operator+=(const Sums& o) {
+    w += o.w, r += o.r, g += o.g, b += o.b, q += o.q;
+    return *this;
+  }
+  Sums operator-(const Sums& o) const { return {w - o.w, r - o.r, g - o.g, b - o.b, q - o.q}; }
+  // How much less than q the squared error about the mean is; cutting a box
+  // where the halves' spreads add up to the most leaves the least error.
+  double Spread() const { return w > 0 ? (kWeight[0] * r * r + kWeight[1] * g * g + kWeight[2] * b * b) / w : 0; }
+  double Error() const { return q - Spread(); }
+};
+
+// The picture's distinct colours in ascending order, with their pixel
+// counts: the keys sorted by two passes of 12 bits.
+std::vector<Colour> DistinctColours(int width, int height, const uint8_t* source) {
+  const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
+  std::vector<uint32_t> keys(size_t(width) * size_t(height));
+  std::vector<uint32_t> sorted(keys.size());
+  size_t k = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = source + size_t(y) * sourceRow;
+    for (int x = 0; x < width; ++x, in += 3) keys[k++] = KeyOf(in);
+  }
+  for (int shift = 0; shift < 24; shift += 12) {
+    std::vector<size_t> start(4097, 0);
+    for (uint32_t key : keys) ++start[((key >> shift) & 4095) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (uint32_t key : keys) sorted[start[(key >> shift) & 4095]++] = key;
+    keys.swap(sorted);
+  }
+  std::vector<Colour> colours;
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i + 1;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    colours.push_back({keys[i], static_cast<uint32_t>(j - i)});
+    i = j;
+  }
+  return colours;
+}
+
+// A run of the colour list and what its pixels add up to.
+struct Box {
+  size_t begin, end;
+  Sums sums;
+};
+
+// Cuts the box at the plane, on any axis, that leaves the two halves the
+// least error, reordering its colours so that each half is a run; false
+// when the box holds one colour.
+bool Cut(std::vector<Colour>& colours, Box& box, Box& second) {
+  static thread_local Sums histogram[3][256];
+  for (auto& axis : histogram) std::fill(std::begin(axis), std::end(axis), Sums{});
+  for (size_t i = box.begin; i < box.end; ++i) {
+    Sums one;
+    one.Add(colours[i]);
+    for (int axis = 0; axis < 3; ++axis) histogram[axis][ChannelOf(colours[i].key, axis)] += one;
+  }
+  double best = -1;
+  int bestAxis = -1, bestValue = 0;
+  Sums bestLower;
+  for (int axis = 0; axis < 3; ++axis) {
+    Sums lower;
+    for (int value = 0; value < 255; ++value) {
+      lower += histogram[axis][value];
+      if (lower.w <= 0) continue;
+      const Sums upper = box.sums - lower;
+      if (upper.w <= 0.5) break;
+      const double score = lower.Spread() + upper.Spread();
+      if (score > best) best = score, bestAxis = axis, bestValue = value, bestLower = lower;
+    }
+  }
+  if (bestAxis < 0) return false;
+  const auto middle = std::partition(colours.begin() + box.begin, colours.begin() + box.end,
+                                     [&](const Colour& c) { return ChannelOf(c.key, bestAxis) <= bestValue; });
+  second = {static_cast<size_t>(middle - colours.begin()), box.end, box.sums - bestLower};
+  box.end = second.begin;
+  box.sums = bestLower;
+  return true;
+}
+
+// The exact nearest of a set of points: a walk over them in order of green,
+// outwards from the colour's green, that stops once green alone is farther
+// than the best found. A guess at the answer (the colour's entry of the
+// round before) bounds the walk from the start. Ties go to the lower index.
+class Nearest {
+ public:
+  explicit Nearest(const std::vector<std::array<double, 3>>& points) {
+    for (size_t i = 0; i < points.size(); ++i) sorted_.push_back({points[i][1], points[i][0], points[i][2], int(i)});
+    byIndex_ = sorted_;
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Point& a, const Point& b) { return a.g < b.g; });
+  }
+
+  int operator()(double r, double g, double b, int guess) const {
+    const int n = static_cast<int>(sorted_.size());
+    int up = static_cast<int>(
+        std::lower_bound(sorted_.begin(), sorted_.end(), g, [](const Point& p, double value) { return p.g < value; }) -
+        sorted_.begin());
+    int down = up - 1;
+    int best = 0;
+    double bestDistance = DBL_MAX;
+    auto consider = [&](const Point& p) {
+      const double dr = r - p.r, dg = g - p.g, db = b - p.b;
+      const double distance = kWeight[0] * dr * dr + kWeight[1] * dg * dg + kWeight[2] * db * db;
+      if (distance < bestDistance || (distance == bestDistance && p.index < best))
+        bestDistance = distance, best = p.index;
+    };
+    consider(byIndex_[size_t(guess)]);
+    while (up < n || down >= 0) {
+      const double upGap = up < n ? sorted_[size_t(up)].g - g : DBL_MAX;
+      const double downGap = down >= 0 ? g - sorted_[size_t(down)].g : DBL_MAX;
+      const double gap = std::min(upGap, downGap);
+      if (kWeight[1] * gap * gap > bestDistance) break;
+      consider(upGap <= downGap ? sorted_[size_t(up++)] : sorted_[size_t(down--)]);
+    }
+    return best;
+  }
+
+ private:
+  struct Point {
+    double g, r, b;
+    int index;
+  };
+  std::vector<Point> sorted_;
+  std::vector<Point> byIndex_;
+};
+
+// What the entries are refined on: the colours themselves, or for a picture
+// of very many colours, the colours gathered into cells of 6 bits a channel,
+// which stand for them closely at a fraction of the searches.
+struct Points {
+  std::vector<Sums> sums;
+  std::vector<uint8_t> entry;  // each point's nearest entry, kept up to date
+  std::vector<uint32_t> of;    // the point of each colour
+};
+
+Points MakePoints(const std::vector<Colour>& colours, const std::vector<uint8_t>& boxOf) {
+  constexpr size_t kMostColours = 65536;
+  Points points;
+  points.of.resize(colours.size());
+  if (colours.size() <= kMostColours) {
+    points.sums.resize(colours.size());
+    for (size_t i = 0; i < colours.size(); ++i) points.sums[i].Add(colours[i]), points.of[i] = uint32_t(i);
+    points.entry = boxOf;
+    return points;
+  }
+  std::vector<int32_t> pointOfCell(size_t(1) << 18, -1);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t key = colours[i].key;
+    const size_t cell = (key >> 6 & 0x3F000) | (key >> 4 & 0xFC0) | (key >> 2 & 0x3F);
+    if (pointOfCell[cell] < 0) {
+      pointOfCell[cell] = static_cast<int32_t>(points.sums.size());
+      points.sums.emplace_back();
+      points.entry.push_back(boxOf[i]);
+    }
+    points.of[i] = static_cast<uint32_t>(pointOfCell[cell]);
+    points.sums[points.of[i]].Add(colours[i]);
+  }
+  return points;
+}
+
+// Moves every entry to the mean of the points nearest to it, a few times.
+void Refine(Points& points, std::vector<std::array<double, 3>>& centres) {
+  constexpr int kRounds = 3;
+  std::vector<Sums> sums(centres.size());
+  for (int round = 0; round < kRounds; ++round) {
+    std::fill(sums.begin(), sums.end(), Sums{});
+    const Nearest nearest(centres);
+    for (size_t i = 0; i < points.sums.size(); ++i) {
+      const Sums& p = points.sums[i];
+      points.entry[i] = static_cast<uint8_t>(nearest(p.r / p.w, p.g / p.w, p.b / p.w, points.entry[i]));
+      sums[points.entry[i]] += p;
+    }
+    for (size_t i = 0; i < centres.size(); ++i)
+      if (sums[i].w > 0) centres[i] = {sums[i].r / sums[i].w, sums[i].g / sums[i].w, sums[i].b / sums[i].w};
+  }
+}
+
+// The picture's colours when there are at most `limit` of them, in the order
+// first met, with every pixel mapped; false (table entries written, no
+// pixels) otherwise.
+bool ExactColours(int width, int height, const uint8_t* source, uint8_t* dest, RGBQuad table[256], int limit,
+                  int& count) {
+  constexpr size_t kSlots = 1024;  // more than four times the most colours kept
+  uint32_t keys[kSlots];
+  uint8_t indices[kSlots];
+  std::fill(keys, keys + kSlots, UINT32_MAX);
+  const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
+  const size_t destRow = static_cast<size_t>(ScanLineBytes(width, 8, 32));
+  count = 0;
+  // Every colour is looked up before anything is written, since the
+  // destination may be the source.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* in = source + size_t(y) * sourceRow;
+      uint8_t* out = dest + size_t(y) * destRow;
+      for (int x = 0; x < width; ++x, in += 3) {
+        const uint32_t key = KeyOf(in);
+        size_t slot = (key * 2654435761u) >> 22;
+        while (keys[slot] != key && keys[slot] != UINT32_MAX) slot = (slot + 1) & (kSlots - 1);
+        if (keys[slot] == UINT32_MAX) {
+          if (count == limit) return false;
+          keys[slot] = key;
+          indices[slot] = static_cast<uint8_t>(count);
+          table[count] = {in[0], in[1], in[2], 0};
+          ++count;
+        }
+        if (pass == 1) out[x] = indices[slot];
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* dest, RGBQuad table[256],
+                        int& colorCount) {
+  const int limit = std::clamp(colorCount, 1, 256);
+  std::memset(static_cast<void*>(table), 0, sizeof(RGBQuad) * 256);
+  if (ExactColours(width, height, source, dest, table, limit, colorCount)) return;
+  std::memset(static_cast<void*>(table), 0, sizeof(RGBQuad) * 256);
+
+  std::vector<Colour> colours = DistinctColours(width, height, source);
+  std::vector<Box> boxes{{0, colours.size(), {}}};
+  for (const Colour& c : colours) boxes[0].sums.Add(c);
+  std::vector<double> errors{boxes[0].sums.Error()};
+  while (static_cast<int>(boxes.size()) < limit) {
+    const size_t worst = static_cast<size_t>(std::max_element(errors.begin(), errors.end()) - errors.begin());
+    if (errors[worst] <= 0) break;
+    Box second;
+    if (!Cut(colours, boxes[worst], second)) {
+      errors[worst] = 0;  // one colour: nothing left to cut
+      continue;
+    }
+    boxes.push_back(second);
+    errors[worst] = boxes[worst].sums.Error();
+    errors.push_back(second.sums.Error());
+  }
+
+  std::vector<std::array<double, 3>> centres;
+  std::vector<uint8_t> boxOf(colours.size());
+  for (const Box& box : boxes) {
+    std::fill(boxOf.begin() + box.begin, boxOf.begin() + box.end, static_cast<uint8_t>(centres.size()));
+    centres.push_back({box.sums.r / box.sums.w, box.sums.g / box.sums.w, box.sums.b / box.sums.w});
+  }
+  Points points = MakePoints(colours, boxOf);
+  boxOf = {};
+  Refine(points, centres);
+
+  // The entries as the table holds them, and each colour's nearest of those.
+  const int count = static_cast<int>(centres.size());
+  for (auto& centre : centres)
+    for (double& channel : centre) channel = std::clamp(std::round(channel), 0.0, 255.0);
+  for (int i = 0; i < count; ++i) {
+    const auto& c = centres[size_t(i)];
+    table[i] = {static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[0]), 0};
+  }
+  const Nearest nearest(centres);
+  // Indexed by colour key; only the picture's own colours are written and read.
+  std::unique_ptr<uint8_t[]> entryOfKey(new uint8_t[size_t(1) << 24]);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t key = colours[i].key;
+    entryOfKey[key] = static_cast<uint8_t>(
+        nearest(ChannelOf(key, 0), ChannelOf(key, 1), ChannelOf(key, 2), points.entry[points.of[i]]));
+  }
+
+  // Forwards, reading each pixel before its index is written: safe in place.
+  const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
+  const size_t destRow = static_cast<size_t>(ScanLineBytes(width, 8, 32));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = source + size_t(y) * sourceRow;
+    uint8_t* out = dest + size_t(y) * destRow;
+    for (int x = 0; x < width; ++x, in += 3) out[x] = entryOfKey[KeyOf(in)];
+  }
+  colorCount = count;
+}
+
+}  // namespace lorvane
