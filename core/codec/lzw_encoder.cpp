@@ -25,7 +25,10 @@
 // chain from one pixel to the next does not run through it. Each code also
 // remembers the last two extensions it was seen with, so that runs and
 // repeated patterns go from pixel to pixel with one load and no probe; the
-// table is asked only when neither matches. That matters beyond speed: once
+// table is asked only when neither matches. The last extension of every
+// code sits in a small array of its own (16 KiB), and following those runs
+// in a loop of its own, so the common step is a pixel load, a load from that
+// array and a compare. That matters beyond speed: once
 // a string is long enough to pass both factors of 17777 (29 and 613) its
 // hash is 0, so in a long run of one colour every long string piles up at
 // slot 0 and each probe would walk all of them. A slot is one 32-bit word
@@ -65,9 +68,8 @@ const std::string kNoMessage;
 
 // What the encoder knows about the string of one code.
 struct CodeInfo {
-  // Strings one pixel longer that are in the table, the last one met and
-  // the one before, each as (pixel + 1) << 12 | code; 0 for none known.
-  uint32_t child = 0;
+  // A string one pixel longer that is in the table, met before the one in
+  // the encoder's children array (see there).
   uint32_t older = 0;
   // The string's hash, as the table placed it.
   uint32_t hash = 0;
@@ -135,6 +137,7 @@ class Encoder {
     table_ = std::make_unique<uint32_t[]>(kSlots);  // zero: every slot empty
     slotOfCode_ = std::make_unique<uint16_t[]>(kLastCode + 1);
     info_ = std::make_unique<CodeInfo[]>(kNoString + 1);
+    children_ = std::make_unique<uint32_t[]>(kNoString + 1);
     // A pixel writes at most three codes (its prefix, then at a reset the
     // pixel and a clear code), 36 bits; the buffer takes a whole row beyond
     // the flush mark, and the accumulator's last word.
@@ -178,14 +181,16 @@ class Encoder {
     uint32_t* const table = table_.get();
     uint16_t* const slotOfCode = slotOfCode_.get();
     CodeInfo* const info = info_.get();
+    uint32_t* const children = children_.get();
     uint8_t* const out = staged_.get();
     const uint32_t initWidth = initWidth_;
     const uint32_t clearCode = clearCode_;
     const uint32_t endCode = endCode_;
 
     // Roots: one-pixel strings.
-    for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{0, 0, (p + 3) * 301, 1 + 5};
+    for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{0, (p + 3) * 301, 1 + 5}, children[p] = 0;
     info[kNoString] = CodeInfo{};
+    children[kNoString] = 0;
 
     size_t pos = 0;      // staged bytes
     uint64_t acc = 0;    // bits not yet staged, lowest first
@@ -214,18 +219,22 @@ class Encoder {
       if (pos >= kFlushBytes) pos = WriteBlocks(pos);
       const uint8_t* line = pixels_ + static_cast<size_t>(height_ - 1 - row) * stride_;
       for (int x = 0; x < width_; ++x) {
-        const uint32_t p = PixelAt<Bits>(line, x);
-        CodeInfo& current = info[prefix];
-        // Computed ahead of the shortcut, off the chain from one pixel to the
-        // next, so that it is ready when the table is needed.
-        const uint32_t hash = ((p + current.growth) * current.hash) % kSlots;
-        if ((current.child >> kKeyShift) == p + 1) {
-          prefix = current.child & kCodeMask;
-          continue;
+        uint32_t p = PixelAt<Bits>(line, x);
+        // Along a run of shortcuts in a loop of its own, which keeps the
+        // little it needs in registers.
+        uint32_t child = children[prefix];
+        while ((child >> kKeyShift) == p + 1) {
+          prefix = child & kCodeMask;
+          if (++x == width_) break;
+          p = PixelAt<Bits>(line, x);
+          child = children[prefix];
         }
+        if (x == width_) break;
+        CodeInfo& current = info[prefix];
+        const uint32_t hash = ((p + current.growth) * current.hash) % kSlots;
         if ((current.older >> kKeyShift) == p + 1) {
-          std::swap(current.child, current.older);
-          prefix = current.child & kCodeMask;
+          std::swap(children[prefix], current.older);
+          prefix = children[prefix] & kCodeMask;
           continue;
         }
         if (prefix == kNoString) {
@@ -237,8 +246,8 @@ class Encoder {
         uint32_t word;
         while ((word = table[slot]) != 0 && (word >> kKeyShift) != key) slot = slot + 1 == kSlots ? 0 : slot + 1;
         if (word != 0) {
-          current.older = current.child;
-          current.child = ((p + 1) << kKeyShift) | (word & kCodeMask);
+          current.older = children[prefix];
+          children[prefix] = ((p + 1) << kKeyShift) | (word & kCodeMask);
           prefix = word & kCodeMask;
           continue;
         }
@@ -247,9 +256,10 @@ class Encoder {
         ++lastCode;
         table[slot] = (key << kKeyShift) | lastCode;
         slotOfCode[lastCode] = static_cast<uint16_t>(slot);
-        info[lastCode] = CodeInfo{0, 0, hash, current.growth + 1};
-        current.older = current.child;
-        current.child = ((p + 1) << kKeyShift) | lastCode;
+        info[lastCode] = CodeInfo{0, hash, current.growth + 1};
+        children[lastCode] = 0;
+        current.older = children[prefix];
+        children[prefix] = ((p + 1) << kKeyShift) | lastCode;
         prefix = p;
         if (lastCode >= maxCode) {
           maxCode <<= 1;
@@ -258,7 +268,7 @@ class Encoder {
           put(p);
           put(clearCode);
           for (uint32_t code = endCode + 1; code <= lastCode; ++code) table[slotOfCode[code]] = 0;
-          for (uint32_t code = 0; code <= lastCode; ++code) info[code].child = info[code].older = 0;
+          for (uint32_t code = 0; code <= lastCode; ++code) children[code] = info[code].older = 0;
           prefix = kNoString;
           lonePixel = p;
           lastCode = endCode;
@@ -307,6 +317,10 @@ class Encoder {
 
   std::unique_ptr<uint32_t[]> table_;        // kSlots slot words, 0 when empty
   std::unique_ptr<uint16_t[]> slotOfCode_;   // slot of each assigned code
+  // By code: the last string one pixel longer met in the table, as
+  // (pixel + 1) << 12 | code; 0 for none known. Apart from the rest of
+  // CodeInfo, so that following runs touches as little memory as it can.
+  std::unique_ptr<uint32_t[]> children_;
   std::unique_ptr<CodeInfo[]> info_;          // by code, kNoString included
   std::unique_ptr<uint8_t[]> staged_;        // code bytes not yet in a sub-block
   std::unique_ptr<uint8_t[]> framed_;        // sub-blocks on their way out
