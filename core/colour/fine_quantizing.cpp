@@ -27,6 +27,7 @@ inline int ChannelOf(uint32_t key, int channel) { return static_cast<int>((key >
 struct Colour {
   uint32_t key;
   uint32_t count;
+  uint32_t id;  // place in ascending order of keys
 };
 
 struct Sums {
@@ -51,28 +52,35 @@ struct Sums {
 };
 
 // The picture's distinct colours in ascending order, with their pixel
-// counts: the keys sorted by two passes of 12 bits.
-std::vector<Colour> DistinctColours(int width, int height, const uint8_t* source) {
+// counts, and for every pixel (in memory order) the place of its colour:
+// the pixels sorted by colour in two passes of 12 bits.
+std::vector<Colour> DistinctColours(int width, int height, const uint8_t* source, std::vector<uint32_t>& idOfPixel) {
   const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
-  std::vector<uint32_t> keys(size_t(width) * size_t(height));
-  std::vector<uint32_t> sorted(keys.size());
+  // Colour key in the high half, pixel number in the low.
+  std::vector<uint64_t> pixels(size_t(width) * size_t(height));
+  std::vector<uint64_t> sorted(pixels.size());
   size_t k = 0;
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = source + size_t(y) * sourceRow;
-    for (int x = 0; x < width; ++x, in += 3) keys[k++] = KeyOf(in);
+    for (int x = 0; x < width; ++x, in += 3, ++k) pixels[k] = uint64_t(KeyOf(in)) << 32 | k;
   }
-  for (int shift = 0; shift < 24; shift += 12) {
+  for (int shift = 32; shift < 56; shift += 12) {
     std::vector<size_t> start(4097, 0);
-    for (uint32_t key : keys) ++start[((key >> shift) & 4095) + 1];
+    for (uint64_t p : pixels) ++start[((p >> shift) & 4095) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    for (uint32_t key : keys) sorted[start[(key >> shift) & 4095]++] = key;
-    keys.swap(sorted);
+    for (uint64_t p : pixels) sorted[start[(p >> shift) & 4095]++] = p;
+    pixels.swap(sorted);
   }
+  sorted = {};
+  idOfPixel.resize(pixels.size());
   std::vector<Colour> colours;
-  for (size_t i = 0; i < keys.size();) {
-    size_t j = i + 1;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    colours.push_back({keys[i], static_cast<uint32_t>(j - i)});
+  for (size_t i = 0; i < pixels.size();) {
+    const uint32_t key = static_cast<uint32_t>(pixels[i] >> 32);
+    const auto id = static_cast<uint32_t>(colours.size());
+    size_t j = i;
+    for (; j < pixels.size() && static_cast<uint32_t>(pixels[j] >> 32) == key; ++j)
+      idOfPixel[static_cast<uint32_t>(pixels[j])] = id;
+    colours.push_back({key, static_cast<uint32_t>(j - i), id});
     i = j;
   }
   return colours;
@@ -89,7 +97,16 @@ struct Box {
 // when the box holds one colour.
 bool Cut(std::vector<Colour>& colours, Box& box, Box& second) {
   static thread_local Sums histogram[3][256];
-  for (auto& axis : histogram) std::fill(std::begin(axis), std::end(axis), Sums{});
+  // Only the span of values the box's colours take is cleared and looked at.
+  int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+  for (size_t i = box.begin; i < box.end; ++i)
+    for (int axis = 0; axis < 3; ++axis) {
+      const int value = ChannelOf(colours[i].key, axis);
+      low[axis] = std::min(low[axis], value);
+      high[axis] = std::max(high[axis], value);
+    }
+  for (int axis = 0; axis < 3; ++axis)
+    std::fill(histogram[axis] + low[axis], histogram[axis] + high[axis] + 1, Sums{});
   for (size_t i = box.begin; i < box.end; ++i) {
     Sums one;
     one.Add(colours[i]);
@@ -100,7 +117,7 @@ bool Cut(std::vector<Colour>& colours, Box& box, Box& second) {
   Sums bestLower;
   for (int axis = 0; axis < 3; ++axis) {
     Sums lower;
-    for (int value = 0; value < 255; ++value) {
+    for (int value = low[axis]; value < high[axis]; ++value) {
       lower += histogram[axis][value];
       if (lower.w <= 0) continue;
       const Sums upper = box.sums - lower;
@@ -260,7 +277,8 @@ void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* d
   if (ExactColours(width, height, source, dest, table, limit, colorCount)) return;
   std::memset(static_cast<void*>(table), 0, sizeof(RGBQuad) * 256);
 
-  std::vector<Colour> colours = DistinctColours(width, height, source);
+  std::vector<uint32_t> idOfPixel;
+  std::vector<Colour> colours = DistinctColours(width, height, source, idOfPixel);
   std::vector<Box> boxes{{0, colours.size(), {}}};
   for (const Colour& c : colours) boxes[0].sums.Add(c);
   std::vector<double> errors{boxes[0].sums.Error()};
@@ -296,21 +314,19 @@ void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* d
     table[i] = {static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[0]), 0};
   }
   const Nearest nearest(centres);
-  // Indexed by colour key; only the picture's own colours are written and read.
-  std::unique_ptr<uint8_t[]> entryOfKey(new uint8_t[size_t(1) << 24]);
+  std::vector<uint8_t> entryOfId(colours.size());
   for (size_t i = 0; i < colours.size(); ++i) {
     const uint32_t key = colours[i].key;
-    entryOfKey[key] = static_cast<uint8_t>(
+    entryOfId[colours[i].id] = static_cast<uint8_t>(
         nearest(ChannelOf(key, 0), ChannelOf(key, 1), ChannelOf(key, 2), points.entry[points.of[i]]));
   }
 
-  // Forwards, reading each pixel before its index is written: safe in place.
-  const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
+  // The source is not read again, so the destination may be the source.
   const size_t destRow = static_cast<size_t>(ScanLineBytes(width, 8, 32));
+  size_t k = 0;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* in = source + size_t(y) * sourceRow;
     uint8_t* out = dest + size_t(y) * destRow;
-    for (int x = 0; x < width; ++x, in += 3) out[x] = entryOfKey[KeyOf(in)];
+    for (int x = 0; x < width; ++x) out[x] = entryOfId[idOfPixel[k++]];
   }
   colorCount = count;
 }
