@@ -13,7 +13,7 @@ namespace lorvane::cli {
 int Info(const std::string& path);
 int Frames(const std::string& path, const std::string& dir);
 int Make(const std::vector<std::string>& args);
-int Resave(const std::string& in, const std::string& out);
+int Resave(const std::string& in, const std::string& out, bool optimize);
 int Reduce(const std::vector<std::string>& args);
 int Render(const std::vector<std::string>& args);
 

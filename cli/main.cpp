@@ -19,9 +19,11 @@ void PrintUsage(std::FILE* out) {
       "  info FILE          print the document (or animated cursor) as loaded\n"
       "  frames FILE DIR    write every decoded frame as DIR/frame-000.bmp, ...\n"
       "  make OUT.gif IN... [--delay MS] [--loop COUNT | --no-loop] [--method METHOD] [--dither DITHER]\n"
+      "                     [--optimize]\n"
       "                     build an animation, one frame per picture (any registered format)\n"
-      "  resave IN.gif OUT.gif\n"
+      "  resave IN.gif OUT.gif [--optimize]\n"
       "                     load and save again\n"
+      "                     --optimize: the same animation in fewer bytes (changed areas only)\n"
       "  reduce IN.bmp OUT.bmp [--method METHOD] [--dither DITHER]\n"
       "                     write a BMP of any depth as 8 bits; METHOD: frequency (default),\n"
       "                     quantizing, truncate784, truncate666, tripel, grayscale, fine;\n"
@@ -54,7 +56,10 @@ int main(int argc, char** argv) {
     if (command == "info" && args.size() == 1) return lorvane::cli::Info(args[0]);
     if (command == "frames" && args.size() == 2) return lorvane::cli::Frames(args[0], args[1]);
     if (command == "make") return lorvane::cli::Make(args);
-    if (command == "resave" && args.size() == 2) return lorvane::cli::Resave(args[0], args[1]);
+    if (command == "resave") {
+      const bool optimize = std::erase(args, std::string("--optimize")) > 0;
+      if (args.size() == 2) return lorvane::cli::Resave(args[0], args[1], optimize);
+    }
     if (command == "reduce") return lorvane::cli::Reduce(args);
     if (command == "render") return lorvane::cli::Render(args);
     std::fprintf(stderr, "lorvane-cli: wrong command or arguments: %s\n", command.c_str());

@@ -7,6 +7,8 @@
 #include "commands.h"
 #include "model/gif_image.h"
 #include "picture_loading.h"
+#include "platform/atomic_file.h"
+#include "platform/stream.h"
 
 namespace lorvane::cli {
 
@@ -23,12 +25,24 @@ long ParseNumber(const std::string& text, long low, long high, const std::string
   return value;
 }
 
+namespace {
+
+void SaveGIF(GIFImage& image, const std::string& path, bool optimize) {
+  // In memory first, as Graphic::SaveToFile does: a failed save leaves the
+  // file alone.
+  MemoryStream data;
+  image.SaveToStream(data, SaveOptions{optimize});
+  SaveFileAtomically(path, [&](Stream& file) { file.WriteBuffer(data.Memory(), data.Length()); });
+}
+
+}  // namespace
 
 int Make(const std::vector<std::string>& args) {
   std::string out;
   std::vector<std::string> inputs;
   long delay = -1;
   long loop = -1;  // -1: no looping block
+  bool optimize = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&]() -> const std::string& {
@@ -45,6 +59,8 @@ int Make(const std::vector<std::string>& args) {
       DefaultReductionMethod = ParseReductionMethod(value());
     else if (arg == "--dither")
       DefaultDither = ParseDither(value());
+    else if (arg == "--optimize")
+      optimize = true;
     else if (arg.size() > 2 && arg.rfind("--", 0) == 0)
       throw UsageError("unknown option: " + arg);
     else if (out.empty())
@@ -72,15 +88,15 @@ int Make(const std::vector<std::string>& args) {
     if (delay >= 0) image.Frames(i)->SetDelay(static_cast<uint32_t>(delay));
   image.SetLoopEnabled(loop >= 0);
   if (loop >= 0) image.SetRepeats(static_cast<uint16_t>(loop));
-  image.SaveToFile(out);
+  SaveGIF(image, out, optimize);
   std::printf("%d frames written to %s\n", image.Count(), out.c_str());
   return 0;
 }
 
-int Resave(const std::string& in, const std::string& out) {
+int Resave(const std::string& in, const std::string& out, bool optimize) {
   GIFImage image;
   image.LoadFromFile(in);
-  image.SaveToFile(out);
+  SaveGIF(image, out, optimize);
   return 0;
 }
 

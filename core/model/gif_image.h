@@ -14,6 +14,15 @@
 
 namespace lorvane {
 
+// How GIFImage::SaveToStream writes a document.
+struct SaveOptions {
+  // The same animation in fewer bytes: frames cropped to what changes,
+  // unchanged pixels transparent, identical frames merged, local tables
+  // dropped or fitted (see codec/gif_optimizer.h). The document itself is
+  // saved as usual first and stays as that leaves it.
+  bool Optimize = false;
+};
+
 class GIFImage : public Graphic {
  public:
   GIFImage();
@@ -99,6 +108,9 @@ class GIFImage : public Graphic {
   bool GetTransparent() override;
   void LoadFromStream(Stream& stream) override;
   void SaveToStream(Stream& stream) override;
+  // SaveToStream with options (codec/gif_optimizer.cpp); without Optimize,
+  // the same bytes as SaveToStream(stream).
+  void SaveToStream(Stream& stream, const SaveOptions& options);
   void ReadData(Stream& stream) override;
   void WriteData(Stream& stream) override;
   // Clipboard (gif_clipboard.cpp): the "GIF Image" block, then a bitmap of

@@ -97,6 +97,9 @@ uint8_t BitsForColorCount(int32_t count);
 
 // The longest frame delay a file can hold: 65535 hundredths of a second.
 inline constexpr uint32_t kMaxDelayMs = 655350;
+// How long our player shows a frame at least and at most, whatever its delay.
+inline constexpr uint32_t kMinPlayedDelayMs = 50;
+inline constexpr uint32_t kMaxPlayedDelayMs = 10000;
 
 // Damaged raster data is decoded as far as it goes and the frame is marked
 // instead of failing. Always true in this program.

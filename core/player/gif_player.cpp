@@ -7,13 +7,6 @@
 #include "player/threaded_timer.h"
 
 namespace lorvane {
-namespace {
-
-// No frame is shown for less or longer than this during playback.
-constexpr uint32_t kMinFrameDelayMs = 50;
-constexpr uint32_t kMaxFrameDelayMs = 10000;
-
-}  // namespace
 
 GIFPlayer::GIFPlayer(std::unique_ptr<PlayTimer> timer)
     : timer_(timer ? std::move(timer) : std::make_unique<ThreadedTimer>()), image_(std::make_unique<GIFImage>()) {
@@ -81,7 +74,7 @@ uint32_t GIFPlayer::FrameDelayMs() {
   const int index = frameIndex_;
   const int count = image_->Count();
   if (index < 0 || index >= count || count < 2) return 0;
-  return std::clamp<uint32_t>(image_->Frames(index)->Delay(), kMinFrameDelayMs, kMaxFrameDelayMs);
+  return std::clamp<uint32_t>(image_->Frames(index)->Delay(), kMinPlayedDelayMs, kMaxPlayedDelayMs);
 }
 
 void GIFPlayer::UpdateInterval() { timer_->SetInterval(FrameDelayMs()); }

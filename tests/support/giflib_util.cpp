@@ -122,10 +122,52 @@ std::vector<GiflibFrame> GiflibDecode(const Bytes& bytes) {
     if (map)
       for (int c = 0; c < map->ColorCount; ++c)
         frame.colors.push_back(Rgb{map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue});
+    GraphicsControlBlock control;
+    if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
+      frame.delay = control.DelayTime;
+      frame.disposal = control.DisposalMode;
+      frame.transparentIndex = control.TransparentColor;
+    }
     frames.push_back(std::move(frame));
   }
   DGifCloseFile(gif, &error);
   return frames;
+}
+
+void GiflibCompose(const Bytes& gif, int& width, int& height,
+                   const std::function<void(const GiflibPicture& picture)>& shown) {
+  ReadState state{&gif, 0};
+  int error = 0;
+  GifFileType* file = DGifOpen(&state, ReadFromBytes, &error);
+  if (!file) throw std::runtime_error("giflib: DGifOpen failed");
+  width = file->SWidth;
+  height = file->SHeight;
+  DGifCloseFile(file, &error);
+  const std::vector<GiflibFrame> frames = GiflibDecode(gif);
+
+  GiflibPicture picture;
+  picture.pixels.assign(static_cast<size_t>(width) * height, 0);
+  std::vector<uint32_t> saved;
+  auto at = [&](int x, int y) -> uint32_t& { return picture.pixels[static_cast<size_t>(y) * width + x]; };
+  for (const GiflibFrame& frame : frames) {
+    if (frame.disposal > 3) throw std::runtime_error("disposal above 3");
+    const int right = std::min(width, frame.left + frame.width), bottom = std::min(height, frame.top + frame.height);
+    if (frame.disposal == 3) saved = picture.pixels;
+    for (int y = frame.top; y < bottom; ++y)
+      for (int x = frame.left; x < right; ++x) {
+        const int index = frame.indices[static_cast<size_t>(y - frame.top) * frame.width + (x - frame.left)];
+        if (index == frame.transparentIndex) continue;
+        if (index >= static_cast<int>(frame.colors.size())) throw std::runtime_error("pixel past the colour table");
+        const Rgb& c = frame.colors[static_cast<size_t>(index)];
+        at(x, y) = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+      }
+    picture.delayMs = frame.delay * 10;
+    shown(picture);
+    if (frame.disposal == 2)
+      for (int y = frame.top; y < bottom; ++y)
+        for (int x = frame.left; x < right; ++x) at(x, y) = 0;
+    if (frame.disposal == 3) picture.pixels = saved;
+  }
 }
 
 std::vector<uint8_t> PhotoLikeIndices(int width, int height, int colors, uint32_t seed) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,29 @@ struct GiflibFrame {
   bool interlaced = false;
   std::vector<uint8_t> indices;  // top row first, rows in display order
   std::vector<Rgb> colors;       // the table the indices refer to
+  // From the graphic control block (giflib's reading of it).
+  int delay = 0;                 // hundredths
+  int disposal = 0;
+  int transparentIndex = -1;
 };
 
 // Reads the GIF with giflib's DGifSlurp; throws std::runtime_error on failure.
 std::vector<GiflibFrame> GiflibDecode(const Bytes& gif);
+
+// What a viewer shows at each frame, composed from giflib's reading by the
+// rules of GIF89a: a frame's pixels other than its transparent index are
+// drawn over what the frames before left; disposal 0 and 1 leave the frame,
+// 2 returns its rectangle to nothing drawn, 3 to what was there before it.
+// Pixels are 0xFF000000 | 0xRRGGBB, or 0 where nothing is drawn (browsers
+// show the page there, giflib-based tools the background colour). Throws
+// std::runtime_error for what viewers disagree on: disposal 4..7, pixels
+// past the colour table.
+struct GiflibPicture {
+  std::vector<uint32_t> pixels;  // logical screen, top row first
+  int delayMs = 0;
+};
+void GiflibCompose(const Bytes& gif, int& width, int& height,
+                   const std::function<void(const GiflibPicture& picture)>& shown);
 
 // Random-ish pictures for tests and benchmarks, deterministic for a seed.
 // Smooth gradients plus noise over 256 indices (photo-like).

@@ -1,0 +1,97 @@
+#include "codec/used_colors.h"
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+
+#include "codec/rgba_composer.h"
+
+namespace lorvane {
+namespace {
+
+// The bytes a frame saves when the global table holds its colours.
+size_t TableBytes(size_t colors) {
+  size_t size = 2;
+  while (size < colors) size *= 2;
+  return 3 * size;
+}
+
+std::vector<uint32_t> Union(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  std::vector<uint32_t> both;
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+  return both;
+}
+
+}  // namespace
+
+void UsedColors::Add(const std::vector<uint32_t>& composite) {
+  const bool first = previous_.size() != composite.size();
+  std::unordered_set<uint32_t> frame;
+  uint32_t last = kNothingDrawn;
+  uint64_t* count = nullptr;
+  for (size_t i = 0; i < composite.size(); ++i) {
+    const uint32_t pixel = composite[i];
+    if (pixel == kNothingDrawn || (!first && previous_[i] == pixel)) continue;
+    // Runs of one colour are common: look it up once per run.
+    if (pixel != last || !count) {
+      count = &counts_[pixel & 0xFFFFFF];
+      if (frame.size() <= 256) frame.insert(pixel & 0xFFFFFF);
+      last = pixel;
+    }
+    ++*count;
+  }
+  std::vector<uint32_t> colors;
+  if (frame.size() <= 256) colors.assign(frame.begin(), frame.end());
+  std::sort(colors.begin(), colors.end());
+  frames_.push_back(std::move(colors));
+  previous_ = composite;
+}
+
+std::vector<uint32_t> UsedColors::GlobalTable(std::vector<uint32_t> always) const {
+  std::sort(always.begin(), always.end());
+  always.erase(std::unique(always.begin(), always.end()), always.end());
+  std::vector<uint32_t> chosen = always;
+  std::vector<uint32_t> all;
+  for (const auto& entry : counts_) all.push_back(entry.first);
+  std::sort(all.begin(), all.end());
+  if (Union(chosen, all).size() <= 256) {
+    chosen = Union(chosen, all);
+  } else {
+    // Frames taken one by one, those whose own table would cost most first,
+    // while the colours of all taken so far fit; started from each of a few
+    // frames in turn, keeping the table that spares the most table bytes.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < frames_.size(); ++i)
+      if (!frames_[i].empty()) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return TableBytes(frames_[a].size()) > TableBytes(frames_[b].size()); });
+    const size_t step = std::max<size_t>(1, order.size() / 64);
+    size_t bestSpared = 0;
+    for (size_t start = 0; start < order.size(); start += step) {
+      std::vector<uint32_t> table = Union(always, frames_[order[start]]);
+      if (table.size() > 256) continue;
+      size_t spared = 0;
+      for (size_t i : order) {
+        std::vector<uint32_t> both = Union(table, frames_[i]);
+        if (both.size() > 256) continue;
+        table = std::move(both);
+        spared += TableBytes(frames_[i].size());
+      }
+      if (spared > bestSpared) {
+        bestSpared = spared;
+        chosen = std::move(table);
+      }
+    }
+  }
+  auto uses = [&](uint32_t color) {
+    const auto it = counts_.find(color);
+    return it == counts_.end() ? uint64_t(0) : it->second;
+  };
+  std::sort(chosen.begin(), chosen.end(), [&](uint32_t a, uint32_t b) {
+    const uint64_t ca = uses(a), cb = uses(b);
+    return ca != cb ? ca > cb : a < b;
+  });
+  return chosen;
+}
+
+}  // namespace lorvane

@@ -1,0 +1,33 @@
+// The colours an animation draws, counted where its picture changes from
+// frame to frame, and the global table an optimised file should get from
+// them: every colour when 256 hold them all, else the colours that spare the
+// most frames a table of their own. Most used first, so that frames drawing
+// only common colours need short codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace lorvane {
+
+class UsedColors {
+ public:
+  // Counts the composite's drawn pixels (see RGBAComposer) that differ from
+  // the composite before it; every drawn pixel of the first.
+  void Add(const std::vector<uint32_t>& composite);
+  // 0xRRGGBB values, at most 256, always holding the given colours (at
+  // most 256 of them too), least used last.
+  std::vector<uint32_t> GlobalTable(std::vector<uint32_t> always) const;
+  // The colours frame i changed to, sorted; empty for more than 256.
+  const std::vector<uint32_t>& FrameColors(size_t i) const { return frames_[i]; }
+
+ private:
+  std::vector<uint32_t> previous_;
+  std::unordered_map<uint32_t, uint64_t> counts_;
+  // Each frame's changed colours, sorted; empty for more than 256.
+  std::vector<std::vector<uint32_t>> frames_;
+};
+
+}  // namespace lorvane
