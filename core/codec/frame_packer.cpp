@@ -291,10 +291,15 @@ std::vector<uint8_t> Indices(const Region& region, const TableChoice& palette, F
   return rows;
 }
 
+// The smaller of two encodings: the code table started over whenever it
+// fills, or kept once full (better where the picture goes on repeating what
+// the table holds, as screen content does). Below a full table they are the
+// same.
 std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& rows, int codeSize) {
-  MemoryStream raster;
-  EncodeRaster(raster, region.Width, region.Height, 8, false, {}, rows.data(), codeSize);
-  return raster.TakeBytes();
+  MemoryStream cleared, kept;
+  EncodeRaster(cleared, region.Width, region.Height, 8, false, {}, rows.data(), codeSize);
+  EncodeRaster(kept, region.Width, region.Height, 8, false, {}, rows.data(), codeSize, true);
+  return kept.Length() < cleared.Length() ? kept.TakeBytes() : cleared.TakeBytes();
 }
 
 }  // namespace

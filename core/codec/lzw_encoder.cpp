@@ -100,7 +100,7 @@ inline void Store64(uint8_t* at, uint64_t value) {
 class Encoder {
  public:
   Encoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-          const ProgressProc& progress, const uint8_t* pixels, int codeSize)
+          const ProgressProc& progress, const uint8_t* pixels, int codeSize, bool keepFullTable)
       : raster_(raster),
         width_(width),
         height_(height),
@@ -111,7 +111,8 @@ class Encoder {
         stride_((static_cast<size_t>(bitsPerPixel) * static_cast<size_t>(width) + 31) / 32 * 4),
         initWidth_(static_cast<uint32_t>(codeSize) + 1),
         clearCode_(1u << (initWidth_ - 1)),
-        endCode_(clearCode_ + 1) {}
+        endCode_(clearCode_ + 1),
+        keepFullTable_(keepFullTable) {}
 
   void Run() {
     try {
@@ -253,6 +254,10 @@ class Encoder {
         }
 
         put(prefix);
+        if (lastCode == kLastCode) {  // a full table that is kept: nothing new
+          prefix = p;
+          continue;
+        }
         ++lastCode;
         table[slot] = (key << kKeyShift) | lastCode;
         slotOfCode[lastCode] = static_cast<uint16_t>(slot);
@@ -264,7 +269,7 @@ class Encoder {
         if (lastCode >= maxCode) {
           maxCode <<= 1;
           ++codeWidth;
-        } else if (lastCode >= kLastCode) {
+        } else if (lastCode >= kLastCode && !keepFullTable_) {
           put(p);
           put(clearCode);
           for (uint32_t code = endCode + 1; code <= lastCode; ++code) table[slotOfCode[code]] = 0;
@@ -314,6 +319,7 @@ class Encoder {
   const uint32_t initWidth_;
   const uint32_t clearCode_;
   const uint32_t endCode_;
+  const bool keepFullTable_;
 
   std::unique_ptr<uint32_t[]> table_;        // kSlots slot words, 0 when empty
   std::unique_ptr<uint16_t[]> slotOfCode_;   // slot of each assigned code
@@ -342,7 +348,7 @@ bool PixelsFit(const uint8_t* pixels, int width, int height, int codeSize) {
 }  // namespace
 
 void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                  const ProgressProc& progress, const uint8_t* pixels, int codeSize) {
+                  const ProgressProc& progress, const uint8_t* pixels, int codeSize, bool keepFullTable) {
   if ((bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) || width < 0 || height < 0 ||
       (codeSize != 0 && (codeSize < 2 || codeSize > 8)))
     throw EInvalidGraphicOperation("GIF image encoding error");
@@ -353,7 +359,7 @@ void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel,
                                        : PixelsFit<4>(pixels, width, height, codeSize);
     if (!fit) throw EInvalidGraphicOperation("GIF image encoding error");
   }
-  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize).Run();
+  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize, keepFullTable).Run();
 }
 
 }  // namespace lorvane

@@ -23,8 +23,11 @@ class MemoryStream;
 //   codeSize, when not 0, asks for another minimum code size from 2 to 8;
 //   every pixel must then lie below 2^codeSize.
 //   Codes widen up to 12 bits; after code 4094 is assigned the table starts
-//   over behind a clear code. The output is fully determined by the pixels:
-//   the same image always gives the same bytes.
+//   over behind a clear code, or with keepFullTable, stays as it is for the
+//   rest of the image (no clear code; every decoder that follows the GIF
+//   standard reads that, and it is smaller where the picture keeps
+//   repeating what the table holds). The output is fully determined by the
+//   pixels and that choice: the same image always gives the same bytes.
 // interlaced: rows are taken in GIF interlaced order (NextInterlacedRow).
 // progress: when set, gets the starting stage (0, ""), after every row a
 //   running stage with (next row * 100) / height (the next row in encoding
@@ -42,6 +45,7 @@ class MemoryStream;
 // 2..8 or a pixel that does not fit it (raised before anything is written or
 // reported); the stream's write errors.
 void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                  const ProgressProc& progress, const uint8_t* pixels, int codeSize = 0);
+                  const ProgressProc& progress, const uint8_t* pixels, int codeSize = 0,
+                  bool keepFullTable = false);
 
 }  // namespace lorvane

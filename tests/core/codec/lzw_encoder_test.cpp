@@ -67,10 +67,10 @@ std::vector<uint8_t> UnpackDib(const std::vector<uint8_t>& dib, int width, int h
 }
 
 Bytes Encode(const std::vector<uint8_t>& indices, int width, int height, int bits, bool interlaced = false,
-             const ProgressProc& progress = {}) {
+             const ProgressProc& progress = {}, bool keepFullTable = false) {
   const std::vector<uint8_t> dib = PackDib(indices, width, height, bits);
   MemoryStream raster;
-  EncodeRaster(raster, width, height, bits, interlaced, progress, dib.data());
+  EncodeRaster(raster, width, height, bits, interlaced, progress, dib.data(), 0, keepFullTable);
   return Bytes(raster.Memory(), raster.Memory() + raster.Length());
 }
 
@@ -305,6 +305,24 @@ TEST(EncodeRaster, StartsOverAfterAssigningCode4094) {
   }
 }
 
+TEST(EncodeRaster, AFullTableThatIsKeptGoesOnAtTwelveBitsWithoutAClearCode) {
+  for (const int bits : {8, 4, 1}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    const int clear = bits == 1 ? 4 : 1 << bits;
+    const int height = bits == 1 ? 600 : 150;  // two-colour strings are long
+    const std::vector<uint8_t> indices = NoiseIndices(400, height, bits, 3);
+    const std::vector<ReadCode> codes = ReadCodes(Encode(indices, 400, height, bits, false, {}, true));
+    size_t twelve = 0;
+    for (size_t i = 1; i < codes.size(); ++i) {
+      ASSERT_NE(codes[i].code, clear) << "code " << i;
+      if (codes[i].width == 12) ++twelve;
+    }
+    // Only about 2048 codes are read at 12 bits while the table fills.
+    EXPECT_GT(twelve, 4096u);
+    EXPECT_EQ(codes[codes.size() - 2].width, 12);
+  }
+}
+
 TEST(EncodeRaster, AnImageEndingRightAfterAResetRepeatsItsLastPixel) {
   // Find how many pixels of a noise row lead up to the first reset: the sum
   // of the string lengths of the codes before the second clear code.
@@ -494,34 +512,35 @@ const RoundTrip kRoundTrips[] = {
 };
 
 TEST(EncodeRaster, DecodesToTheSamePixels) {
-  for (const RoundTrip& c : kRoundTrips) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> indices = c.make(c.width, c.height, c.bits, 11);
-    const Bytes raster = Encode(indices, c.width, c.height, c.bits, c.interlaced);
-    ReadCodes(raster);  // framing
+  for (const RoundTrip& c : kRoundTrips)
+    for (const bool keepFullTable : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (keepFullTable ? ", full table kept" : ""));
+      const std::vector<uint8_t> indices = c.make(c.width, c.height, c.bits, 11);
+      const Bytes raster = Encode(indices, c.width, c.height, c.bits, c.interlaced, {}, keepFullTable);
+      ReadCodes(raster);  // framing
 
-    MemoryStream stream;
-    stream.WriteBuffer(raster.data(), raster.size());
-    stream.SetPosition(0);
-    std::vector<uint8_t> dib(Stride(c.width, c.bits) * size_t(c.height), 0);
-    bool damaged = true;
-    DecodeRaster(stream, c.width, c.height, c.bits, c.interlaced, {}, damaged, dib.data(), false);
-    EXPECT_FALSE(damaged);
-    EXPECT_TRUE(UnpackDib(dib, c.width, c.height, c.bits) == indices);
+      MemoryStream stream;
+      stream.WriteBuffer(raster.data(), raster.size());
+      stream.SetPosition(0);
+      std::vector<uint8_t> dib(Stride(c.width, c.bits) * size_t(c.height), 0);
+      bool damaged = true;
+      DecodeRaster(stream, c.width, c.height, c.bits, c.interlaced, {}, damaged, dib.data(), false);
+      EXPECT_FALSE(damaged);
+      EXPECT_TRUE(UnpackDib(dib, c.width, c.height, c.bits) == indices);
 
 #ifdef LORVANE_HAVE_GIFLIB
-    const std::vector<test::Rgb> table(size_t(1) << c.bits);
-    const Bytes gif = test::GifBuilder()
-                          .Header()
-                          .Screen(c.width, c.height, table)
-                          .Image(0, 0, c.width, c.height, raster, {}, c.interlaced)
-                          .Trailer()
-                          .bytes();
-    const std::vector<test::GiflibFrame> frames = test::GiflibDecode(gif);
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_TRUE(frames[0].indices == indices) << "giflib reads other indices";
+      const std::vector<test::Rgb> table(size_t(1) << c.bits);
+      const Bytes gif = test::GifBuilder()
+                            .Header()
+                            .Screen(c.width, c.height, table)
+                            .Image(0, 0, c.width, c.height, raster, {}, c.interlaced)
+                            .Trailer()
+                            .bytes();
+      const std::vector<test::GiflibFrame> frames = test::GiflibDecode(gif);
+      ASSERT_EQ(frames.size(), 1u);
+      EXPECT_TRUE(frames[0].indices == indices) << "giflib reads other indices";
 #endif
-  }
+    }
 }
 
 std::vector<uint8_t> Stripes(int width, int height, int bits, uint32_t seed) {
