@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 
 #include "codec/lzw_encoder.h"
@@ -291,15 +292,23 @@ std::vector<uint8_t> Indices(const Region& region, const TableChoice& palette, F
   return rows;
 }
 
-// The smaller of two encodings: the code table started over whenever it
-// fills, or kept once full (better where the picture goes on repeating what
-// the table holds, as screen content does). Below a full table they are the
-// same.
-std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& rows, int codeSize) {
-  MemoryStream cleared, kept;
-  EncodeRaster(cleared, region.Width, region.Height, 8, false, {}, rows.data(), codeSize);
-  EncodeRaster(kept, region.Width, region.Height, 8, false, {}, rows.data(), codeSize, true);
-  return kept.Length() < cleared.Length() ? kept.TakeBytes() : cleared.TakeBytes();
+// Ways to go on once the code table is full: starting over at once is what
+// ranks tables and fillings; the one chosen is then encoded every way, and
+// the smallest kept. Keeping the full table a while before starting over is
+// usually smallest, by a few per cent on pictures that fill it often.
+const FullTable kRanking[] = {{0, false}};
+const FullTable kEveryWay[] = {{0, false}, {0, true}, {1024, false}, {2048, false}, {3072, false},
+                               {4096, false}, {6144, false}, {FullTable::kForever, false}};
+
+std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& rows, int codeSize,
+                            const FullTable* ways, size_t count) {
+  std::vector<uint8_t> best;
+  for (size_t i = 0; i < count; ++i) {
+    MemoryStream raster;
+    EncodeRaster(raster, region.Width, region.Height, 8, false, {}, rows.data(), codeSize, ways[i]);
+    if (best.empty() || static_cast<size_t>(raster.Length()) < best.size()) best = raster.TakeBytes();
+  }
+  return best;
 }
 
 }  // namespace
@@ -321,12 +330,17 @@ PackedFrame PackFrame(const PackInput& in) {
 
   PackedFrame best;
   size_t bestSize = SIZE_MAX;
+  const TableChoice* bestPalette = nullptr;
+  Fill bestFill = Fill::Color;
   auto attempt = [&](const TableChoice& palette, Fill fill) {
     const int codeSize = CodeSizeFor(region, palette);
-    std::vector<uint8_t> raster = Encode(region, Indices(region, palette, fill, codeSize), codeSize);
+    std::vector<uint8_t> raster =
+        Encode(region, Indices(region, palette, fill, codeSize), codeSize, kRanking, std::size(kRanking));
     const size_t size = raster.size() + 3 * palette.Local.size();
     if (size < bestSize) {
       bestSize = size;
+      bestPalette = &palette;
+      bestFill = fill;
       best.LocalColors = palette.Local;
       best.TransparentIndex = palette.Transparent;
       best.Raster = std::move(raster);
@@ -355,6 +369,9 @@ PackedFrame PackFrame(const PackInput& in) {
   }
   if (!chosen) RaiseGIFError("No colour table holds the colours of the frame");
   if (chosen->Transparent >= 0 && region.AnyOptional) attempt(*chosen, Fill::ColorStrings);
+  const int codeSize = CodeSizeFor(region, *bestPalette);
+  best.Raster =
+      Encode(region, Indices(region, *bestPalette, bestFill, codeSize), codeSize, kEveryWay, std::size(kEveryWay));
   return best;
 }
 

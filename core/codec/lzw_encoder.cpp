@@ -6,7 +6,7 @@
 // length counted with p). The probe starts at that hash and goes to the next
 // slot up, wrapping from the last slot (17776) back to slot 0, until it meets
 // the entry for (prefix, p) or an empty slot, where the new entry goes. At
-// most 3837 entries live in the table at once, so it stays under a quarter
+// most 3838 entries live in the table at once, so it stays under a quarter
 // full. Every (prefix, pixel) pair is in the table at most once, so where an
 // entry lands never changes the codes written: the bytes depend on the
 // pixels alone.
@@ -15,8 +15,10 @@
 // written when the next pixel does not extend it. The code width grows right
 // after code 2^width is assigned (the decoder grows one code later, when its
 // next free code reaches 2^width, which is the same place in the stream).
-// After code 4094 is assigned the pixel that started the next string and a
-// clear code go out at 12 bits and the table starts over.
+// When the table is full (after code 4094 by default, or 4095) the pixel
+// that started the next string and a clear code go out at 12 bits and the
+// table starts over, at once or after a number of codes written with the
+// full table (FullTable).
 //
 // Speed. Each code remembers its string's hash and length (CodeInfo), so the
 // hash of an extension is one multiplication and one modulo by a constant
@@ -52,8 +54,8 @@ namespace lorvane {
 namespace {
 
 constexpr uint32_t kSlots = 17777;
-// The last code assigned before the table starts over.
-constexpr uint32_t kLastCode = 4094;
+// The last code the table holds.
+constexpr uint32_t kLastCode = 4095;
 constexpr uint32_t kCodeMask = 0xFFF;
 constexpr uint32_t kKeyShift = 12;  // slot word: (prefix << 8 | pixel) << 12 | code
 constexpr size_t kBlockBytes = 255;
@@ -62,7 +64,7 @@ constexpr size_t kFlushBytes = 32 * 1024;
 
 // The prefix while no string is being matched (at the start and after a
 // reset); a code the table never assigns.
-constexpr uint32_t kNoString = 4095;
+constexpr uint32_t kNoString = 4096;
 
 const std::string kNoMessage;
 
@@ -100,7 +102,7 @@ inline void Store64(uint8_t* at, uint64_t value) {
 class Encoder {
  public:
   Encoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-          const ProgressProc& progress, const uint8_t* pixels, int codeSize, bool keepFullTable)
+          const ProgressProc& progress, const uint8_t* pixels, int codeSize, FullTable fullTable)
       : raster_(raster),
         width_(width),
         height_(height),
@@ -112,7 +114,8 @@ class Encoder {
         initWidth_(static_cast<uint32_t>(codeSize) + 1),
         clearCode_(1u << (initWidth_ - 1)),
         endCode_(clearCode_ + 1),
-        keepFullTable_(keepFullTable) {}
+        lastCode_(fullTable.Early ? kLastCode - 1 : kLastCode),
+        keepFor_(fullTable.KeepFor) {}
 
   void Run() {
     try {
@@ -201,6 +204,7 @@ class Encoder {
     uint32_t lastCode = endCode;
     uint32_t prefix = kNoString;  // code of the string matched so far
     uint32_t lonePixel = 0;       // written for an empty string at the end
+    uint32_t codesSinceFull = 0;
 
     // Branch-free: the accumulator's bytes are always stored, and the whole
     // ones among them kept.
@@ -213,6 +217,20 @@ class Encoder {
       nbits &= 7;
     };
     put(clearCode);
+    // The pixel that began the next string and a clear code; the table
+    // starts over.
+    auto startOver = [&](uint32_t p) {
+      put(p);
+      put(clearCode);
+      for (uint32_t code = endCode + 1; code <= lastCode; ++code) table[slotOfCode[code]] = 0;
+      for (uint32_t code = 0; code <= lastCode; ++code) children[code] = info[code].older = 0;
+      prefix = kNoString;
+      lonePixel = p;
+      lastCode = endCode;
+      codeWidth = initWidth;
+      maxCode = 1u << initWidth;
+      codesSinceFull = 0;
+    };
 
     int row = 0;
     int pass = 0;
@@ -254,8 +272,9 @@ class Encoder {
         }
 
         put(prefix);
-        if (lastCode == kLastCode) {  // a full table that is kept: nothing new
+        if (lastCode == lastCode_) {  // a full table, kept a while: nothing new
           prefix = p;
+          if (++codesSinceFull >= keepFor_) startOver(p);
           continue;
         }
         ++lastCode;
@@ -269,16 +288,8 @@ class Encoder {
         if (lastCode >= maxCode) {
           maxCode <<= 1;
           ++codeWidth;
-        } else if (lastCode >= kLastCode && !keepFullTable_) {
-          put(p);
-          put(clearCode);
-          for (uint32_t code = endCode + 1; code <= lastCode; ++code) table[slotOfCode[code]] = 0;
-          for (uint32_t code = 0; code <= lastCode; ++code) children[code] = info[code].older = 0;
-          prefix = kNoString;
-          lonePixel = p;
-          lastCode = endCode;
-          codeWidth = initWidth;
-          maxCode = 1u << initWidth;
+        } else if (lastCode >= lastCode_ && keepFor_ == 0) {
+          startOver(p);
         }
       }
 
@@ -319,7 +330,8 @@ class Encoder {
   const uint32_t initWidth_;
   const uint32_t clearCode_;
   const uint32_t endCode_;
-  const bool keepFullTable_;
+  const uint32_t lastCode_;  // the last code assigned before the table is full
+  const uint32_t keepFor_;   // codes written with a full table before starting over
 
   std::unique_ptr<uint32_t[]> table_;        // kSlots slot words, 0 when empty
   std::unique_ptr<uint16_t[]> slotOfCode_;   // slot of each assigned code
@@ -348,7 +360,7 @@ bool PixelsFit(const uint8_t* pixels, int width, int height, int codeSize) {
 }  // namespace
 
 void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                  const ProgressProc& progress, const uint8_t* pixels, int codeSize, bool keepFullTable) {
+                  const ProgressProc& progress, const uint8_t* pixels, int codeSize, FullTable fullTable) {
   if ((bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) || width < 0 || height < 0 ||
       (codeSize != 0 && (codeSize < 2 || codeSize > 8)))
     throw EInvalidGraphicOperation("GIF image encoding error");
@@ -359,7 +371,7 @@ void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel,
                                        : PixelsFit<4>(pixels, width, height, codeSize);
     if (!fit) throw EInvalidGraphicOperation("GIF image encoding error");
   }
-  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize, keepFullTable).Run();
+  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize, fullTable).Run();
 }
 
 }  // namespace lorvane

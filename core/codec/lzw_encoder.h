@@ -11,6 +11,21 @@ namespace lorvane {
 
 class MemoryStream;
 
+// What the encoder does when its code table is full: it goes on with the
+// table as it is for KeepFor more codes (kForever: to the end of the image),
+// then writes the pixel that began the next string and a clear code, both
+// at 12 bits, and starts over. The table is full after code 4094 when Early
+// is set -- the encoder's long-standing output, which plain saves keep --
+// else after 4095, the last a table holds. Every decoder that follows the
+// GIF standard reads all of them; which is smallest depends on the picture
+// (keeping a full table a while pays where the picture goes on repeating
+// what it holds).
+struct FullTable {
+  static constexpr uint32_t kForever = UINT32_MAX;
+  uint32_t KeepFor = 0;
+  bool Early = true;
+};
+
 // Encodes width x height pixels and appends the raster to the stream at its
 // position.
 //
@@ -22,12 +37,9 @@ class MemoryStream;
 //   from 3 bits), 4 bits with 4 (from 5 bits), 8 bits with 8 (from 9 bits).
 //   codeSize, when not 0, asks for another minimum code size from 2 to 8;
 //   every pixel must then lie below 2^codeSize.
-//   Codes widen up to 12 bits; after code 4094 is assigned the table starts
-//   over behind a clear code, or with keepFullTable, stays as it is for the
-//   rest of the image (no clear code; every decoder that follows the GIF
-//   standard reads that, and it is smaller where the picture keeps
-//   repeating what the table holds). The output is fully determined by the
-//   pixels and that choice: the same image always gives the same bytes.
+//   Codes widen up to 12 bits; once the table is full, fullTable says what
+//   follows (FullTable). The output is fully determined by the pixels and
+//   that choice: the same image always gives the same bytes.
 // interlaced: rows are taken in GIF interlaced order (NextInterlacedRow).
 // progress: when set, gets the starting stage (0, ""), after every row a
 //   running stage with (next row * 100) / height (the next row in encoding
@@ -46,6 +58,6 @@ class MemoryStream;
 // reported); the stream's write errors.
 void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                   const ProgressProc& progress, const uint8_t* pixels, int codeSize = 0,
-                  bool keepFullTable = false);
+                  FullTable fullTable = {});
 
 }  // namespace lorvane

@@ -67,10 +67,10 @@ std::vector<uint8_t> UnpackDib(const std::vector<uint8_t>& dib, int width, int h
 }
 
 Bytes Encode(const std::vector<uint8_t>& indices, int width, int height, int bits, bool interlaced = false,
-             const ProgressProc& progress = {}, bool keepFullTable = false) {
+             const ProgressProc& progress = {}, FullTable fullTable = {}) {
   const std::vector<uint8_t> dib = PackDib(indices, width, height, bits);
   MemoryStream raster;
-  EncodeRaster(raster, width, height, bits, interlaced, progress, dib.data(), 0, keepFullTable);
+  EncodeRaster(raster, width, height, bits, interlaced, progress, dib.data(), 0, fullTable);
   return Bytes(raster.Memory(), raster.Memory() + raster.Length());
 }
 
@@ -277,32 +277,38 @@ TEST(EncodeRaster, WidensRightAfterAssigningCode512) {
   ReadCodes(raster);  // framing
 }
 
-TEST(EncodeRaster, StartsOverAfterAssigningCode4094) {
+TEST(EncodeRaster, StartsOverAfterAssigningCode4094Or4095AndKeepingTheTableAsAsked) {
   const struct {
     int width, height, bits;
   } cases[] = {{200, 100, 8}, {301, 101, 4}, {999, 97, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bits) + " bits");
-    const int clear = c.bits == 1 ? 4 : 1 << c.bits;
-    const int initialWidth = c.bits == 1 ? 3 : c.bits + 1;
-    const std::vector<ReadCode> codes = ReadCodes(Encode(NoiseIndices(c.width, c.height, c.bits, 7), c.width, c.height, c.bits));
-    std::vector<size_t> clears;
-    for (size_t i = 0; i < codes.size(); ++i)
-      if (codes[i].code == clear) clears.push_back(i);
-    ASSERT_GE(clears.size(), 3u);
-    EXPECT_EQ(clears[0], 0u);
-    for (size_t k = 1; k < clears.size(); ++k) {
-      const size_t at = clears[k];
-      // Every code but the last one before the clear assigned an entry: the
-      // first new code up to 4094, then the pixel that began the next string.
-      EXPECT_EQ(at - clears[k - 1] - 1, size_t(4094 - (clear + 2) + 1) + 1);
-      EXPECT_LT(codes[at - 1].code, clear) << "a single pixel precedes the clear code";
-      EXPECT_EQ(codes[at - 1].width, 12);
-      EXPECT_EQ(codes[at].width, 12);
-      EXPECT_EQ(codes[at + 1].width, initialWidth);
+  for (const auto& c : cases)
+    for (const FullTable fullTable : {FullTable{}, FullTable{0, false}, FullTable{500, false}, FullTable{1, true}}) {
+      const int last = fullTable.Early ? 4094 : 4095;
+      SCOPED_TRACE(std::to_string(c.bits) + " bits, last code " + std::to_string(last) + ", kept for " +
+                   std::to_string(fullTable.KeepFor));
+      const int clear = c.bits == 1 ? 4 : 1 << c.bits;
+      const int initialWidth = c.bits == 1 ? 3 : c.bits + 1;
+      const int height = fullTable.KeepFor > 100 ? c.height * 2 : c.height;
+      const std::vector<ReadCode> codes = ReadCodes(
+          Encode(NoiseIndices(c.width, height, c.bits, 7), c.width, height, c.bits, false, {}, fullTable));
+      std::vector<size_t> clears;
+      for (size_t i = 0; i < codes.size(); ++i)
+        if (codes[i].code == clear) clears.push_back(i);
+      ASSERT_GE(clears.size(), 3u);
+      EXPECT_EQ(clears[0], 0u);
+      for (size_t k = 1; k < clears.size(); ++k) {
+        const size_t at = clears[k];
+        // The codes that assigned an entry (the first new code up to the
+        // last), those written with the full table, then the pixel that
+        // began the next string.
+        EXPECT_EQ(at - clears[k - 1] - 1, size_t(last - (clear + 2) + 1) + fullTable.KeepFor + 1);
+        EXPECT_LT(codes[at - 1].code, clear) << "a single pixel precedes the clear code";
+        EXPECT_EQ(codes[at - 1].width, 12);
+        EXPECT_EQ(codes[at].width, 12);
+        EXPECT_EQ(codes[at + 1].width, initialWidth);
+      }
+      EXPECT_EQ(codes.back().code, clear + 1);
     }
-    EXPECT_EQ(codes.back().code, clear + 1);
-  }
 }
 
 TEST(EncodeRaster, AFullTableThatIsKeptGoesOnAtTwelveBitsWithoutAClearCode) {
@@ -311,7 +317,7 @@ TEST(EncodeRaster, AFullTableThatIsKeptGoesOnAtTwelveBitsWithoutAClearCode) {
     const int clear = bits == 1 ? 4 : 1 << bits;
     const int height = bits == 1 ? 600 : 150;  // two-colour strings are long
     const std::vector<uint8_t> indices = NoiseIndices(400, height, bits, 3);
-    const std::vector<ReadCode> codes = ReadCodes(Encode(indices, 400, height, bits, false, {}, true));
+    const std::vector<ReadCode> codes = ReadCodes(Encode(indices, 400, height, bits, false, {}, FullTable{FullTable::kForever, false}));
     size_t twelve = 0;
     for (size_t i = 1; i < codes.size(); ++i) {
       ASSERT_NE(codes[i].code, clear) << "code " << i;
@@ -513,10 +519,11 @@ const RoundTrip kRoundTrips[] = {
 
 TEST(EncodeRaster, DecodesToTheSamePixels) {
   for (const RoundTrip& c : kRoundTrips)
-    for (const bool keepFullTable : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (keepFullTable ? ", full table kept" : ""));
+    for (const FullTable fullTable : {FullTable{}, FullTable{0, false}, FullTable{700, false}, FullTable{FullTable::kForever, false}}) {
+      SCOPED_TRACE(std::string(c.name) + ", full table kept for " + std::to_string(fullTable.KeepFor) +
+                   (fullTable.Early ? " codes, early" : " codes"));
       const std::vector<uint8_t> indices = c.make(c.width, c.height, c.bits, 11);
-      const Bytes raster = Encode(indices, c.width, c.height, c.bits, c.interlaced, {}, keepFullTable);
+      const Bytes raster = Encode(indices, c.width, c.height, c.bits, c.interlaced, {}, fullTable);
       ReadCodes(raster);  // framing
 
       MemoryStream stream;
