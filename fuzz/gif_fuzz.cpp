@@ -1,8 +1,11 @@
 // GIF files: load (frame 0 decoded on the way), decode every frame, draw
-// each one small, save what loaded and load the saved file again.
+// each one small, save what loaded and load the saved file again; small
+// documents are also saved optimised, which must give a file that loads and
+// is smaller whenever it was rewritten.
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/gif_optimizer.h"
 #include "fuzz_support.h"
 #include "model/gif_frame.h"
 #include "model/gif_image.h"
@@ -31,6 +34,7 @@ void DecodeEachFrame(GIFImage& image) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryStream saved;
   int frames = 0;
+  bool small = false;
   {
     GIFImage image;
     MemoryStream input;
@@ -49,6 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     frames = image.Count();
+    small = frames <= 16 && int64_t(image.LogicalWidth()) * image.LogicalHeight() <= 256 * 256;
+  }
+
+  if (small) {
+    // The optimiser composes every frame a few times over: kept to small
+    // documents so that an input stays quick.
+    const OptimizeResult optimized = OptimizeGIF(saved.Memory(), static_cast<size_t>(saved.Length()));
+    FUZZ_CHECK(!optimized.Optimized || optimized.Bytes.size() < static_cast<size_t>(saved.Length()));
+    GIFImage rewritten;
+    MemoryStream stream;
+    fuzz::Fill(stream, optimized.Bytes.data(), optimized.Bytes.size());
+    try {
+      rewritten.LoadFromStream(stream);
+      rewritten.DecodeAllFrames();
+    } catch (const Exception&) {
+      FUZZ_CHECK(!optimized.Optimized);
+    }
   }
 
   GIFImage reloaded;
