@@ -190,6 +190,9 @@ class Encoder {
     const uint32_t initWidth = initWidth_;
     const uint32_t clearCode = clearCode_;
     const uint32_t endCode = endCode_;
+    // In locals: the stores through out below could alias members.
+    const uint32_t fullAt = lastCode_;
+    const uint32_t keepFor = keepFor_;
 
     // Roots: one-pixel strings.
     for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{0, (p + 3) * 301, 1 + 5}, children[p] = 0;
@@ -272,9 +275,9 @@ class Encoder {
         }
 
         put(prefix);
-        if (lastCode == lastCode_) {  // a full table, kept a while: nothing new
+        if (lastCode == fullAt) {  // a full table, kept a while: nothing new
           prefix = p;
-          if (++codesSinceFull >= keepFor_) startOver(p);
+          if (++codesSinceFull >= keepFor) startOver(p);
           continue;
         }
         ++lastCode;
@@ -288,7 +291,7 @@ class Encoder {
         if (lastCode >= maxCode) {
           maxCode <<= 1;
           ++codeWidth;
-        } else if (lastCode >= lastCode_ && keepFor_ == 0) {
+        } else if (lastCode == fullAt && keepFor == 0) {
           startOver(p);
         }
       }
