@@ -163,7 +163,16 @@ enum class Fill {
 // nothing.
 class StringTable {
  public:
-  explicit StringTable(int codeSize) : first_((1u << codeSize) + 2), next_(first_), slots_(4096 * 256, 0) {}
+  // The slots are kept from one table to the next in this thread, so that a
+  // new table costs nothing either: its rounds start past the last one's.
+  explicit StringTable(int codeSize) : first_((1u << codeSize) + 2), next_(first_), slots_(Slots()) {
+    if (LastRound() >= kMostRounds - (1u << 16)) {
+      std::fill(slots_.begin(), slots_.end(), 0);
+      LastRound() = 0;
+    }
+    round_ = ++LastRound();
+  }
+  ~StringTable() { LastRound() = round_; }
 
   // The code of prefix followed by pixel; -1 when it is not a string yet.
   int Find(uint32_t prefix, uint32_t pixel) const {
@@ -174,15 +183,28 @@ class StringTable {
     slots_[prefix * 256 + pixel] = round_ << 12 | next_;
     if (++next_ > 4094) {
       next_ = first_;
-      ++round_;
+      if (++round_ == kMostRounds) {  // some 4 billion pixels: start the marks over
+        std::fill(slots_.begin(), slots_.end(), 0);
+        round_ = 1;
+      }
     }
   }
 
  private:
+  static constexpr uint32_t kMostRounds = 1u << 20;
+  static std::vector<uint32_t>& Slots() {
+    thread_local std::vector<uint32_t> slots(4096 * 256, 0);
+    return slots;
+  }
+  static uint32_t& LastRound() {
+    thread_local uint32_t round = 0;
+    return round;
+  }
+
   uint32_t first_;
   uint32_t next_;
-  uint32_t round_ = 1;  // a table of more than 2^20 rounds would take 4 billion pixels
-  std::vector<uint32_t> slots_;
+  uint32_t round_;
+  std::vector<uint32_t>& slots_;
 };
 
 // The values a pixel may take, the more likely first; -1 for none.
