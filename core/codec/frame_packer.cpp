@@ -158,53 +158,46 @@ enum class Fill {
 };
 
 // The strings of a greedy LZW coder, as (prefix code, pixel) -> code, that
-// start over with the coder's (after code 4094). One slot per pair, marked
-// with the round of the table it belongs to, so that starting over costs
-// nothing.
+// start over with the coder's (after code 4094). An open-addressed table
+// eight times larger than the most strings it holds, small enough to stay in
+// the cache; starting over empties only the slots in use.
 class StringTable {
  public:
-  // The slots are kept from one table to the next in this thread, so that a
-  // new table costs nothing either: its rounds start past the last one's.
-  explicit StringTable(int codeSize) : first_((1u << codeSize) + 2), next_(first_), slots_(Slots()) {
-    if (LastRound() >= kMostRounds - (1u << 16)) {
-      std::fill(slots_.begin(), slots_.end(), 0);
-      LastRound() = 0;
-    }
-    round_ = ++LastRound();
+  explicit StringTable(int codeSize) : first_((1u << codeSize) + 2), next_(first_), slots_(kSlots, 0) {
+    used_.reserve(4096);
   }
-  ~StringTable() { LastRound() = round_; }
 
   // The code of prefix followed by pixel; -1 when it is not a string yet.
   int Find(uint32_t prefix, uint32_t pixel) const {
-    const uint32_t slot = slots_[prefix * 256 + pixel];
-    return slot >> 12 == round_ ? static_cast<int>(slot & 0xFFF) : -1;
+    const uint32_t key = prefix << 8 | pixel;
+    for (uint32_t slot = Hash(key);; slot = (slot + 1) & (kSlots - 1)) {
+      const uint32_t word = slots_[slot];
+      if (word == 0) return -1;
+      if (word >> 12 == key) return static_cast<int>(word & 0xFFF);
+    }
   }
+  // Only for a pair that Find does not know.
   void Add(uint32_t prefix, uint32_t pixel) {
-    slots_[prefix * 256 + pixel] = round_ << 12 | next_;
+    const uint32_t key = prefix << 8 | pixel;
+    uint32_t slot = Hash(key);
+    while (slots_[slot] != 0) slot = (slot + 1) & (kSlots - 1);
+    slots_[slot] = key << 12 | next_;  // never 0: codes start above the clear code
+    used_.push_back(slot);
     if (++next_ > 4094) {
       next_ = first_;
-      if (++round_ == kMostRounds) {  // some 4 billion pixels: start the marks over
-        std::fill(slots_.begin(), slots_.end(), 0);
-        round_ = 1;
-      }
+      for (uint32_t at : used_) slots_[at] = 0;
+      used_.clear();
     }
   }
 
  private:
-  static constexpr uint32_t kMostRounds = 1u << 20;
-  static std::vector<uint32_t>& Slots() {
-    thread_local std::vector<uint32_t> slots(4096 * 256, 0);
-    return slots;
-  }
-  static uint32_t& LastRound() {
-    thread_local uint32_t round = 0;
-    return round;
-  }
+  static constexpr uint32_t kSlots = 1u << 15;
+  static uint32_t Hash(uint32_t key) { return (key * 2654435761u) >> 17; }
 
   uint32_t first_;
   uint32_t next_;
-  uint32_t round_;
-  std::vector<uint32_t>& slots_;
+  std::vector<uint32_t> slots_;  // key << 12 | code; 0 for empty
+  std::vector<uint32_t> used_;
 };
 
 // The values a pixel may take, the more likely first; -1 for none.
