@@ -384,9 +384,15 @@ PackedFrame PackFrame(const PackInput& in) {
   }
   if (!chosen) RaiseGIFError("No colour table holds the colours of the frame");
   if (chosen->Transparent >= 0 && region.AnyOptional) attempt(*chosen, Fill::ColorStrings);
-  const int codeSize = CodeSizeFor(region, *bestPalette);
-  best.Raster =
-      Encode(region, Indices(region, *bestPalette, bestFill, codeSize), codeSize, kEveryWay, std::size(kEveryWay));
+  // Filling the code table takes over 43,000 bits of codes (2046 of them at
+  // 12 bits, 1024 at 11, ...) whatever the code size; a shorter raster never
+  // filled it, and every way would give the same bytes.
+  constexpr size_t kNeverFull = 5000;
+  if (best.Raster.size() >= kNeverFull) {
+    const int codeSize = CodeSizeFor(region, *bestPalette);
+    best.Raster =
+        Encode(region, Indices(region, *bestPalette, bestFill, codeSize), codeSize, kEveryWay, std::size(kEveryWay));
+  }
   return best;
 }
 
