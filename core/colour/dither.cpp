@@ -1,10 +1,10 @@
 #include "colour/dither.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <vector>
 
+#include "colour/nearest_colour.h"
 #include "colour/pixel_format.h"
 
 namespace lorvane {
@@ -15,64 +15,24 @@ namespace {
 
 // The nearest palette entry of a colour, looked up through a cache of 5 bits
 // a channel filled on demand: a picture needs the nearest entries of only a
-// small part of the colour cube, and each is searched once. The search walks
-// the entries in order of green outwards from the colour's green and stops
-// once green alone is farther than the best entry found.
+// small part of the colour cube, and each is searched once, at the centre of
+// its cell.
 class NearestEntry {
  public:
   NearestEntry(const RGBQuad* table, int count) : cache_(size_t(1) << 15, -1) {
-    for (int i = 0; i < count; ++i) entries_.push_back({table[i].rgbGreen, table[i].rgbRed, table[i].rgbBlue, i});
-    // Ties in green keep the table's order, so equal colours give the lower index.
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Sorted& a, const Sorted& b) { return a.g < b.g; });
+    for (int i = 0; i < count; ++i) entries_.Add(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
+    entries_.Sort();
   }
 
   uint8_t operator()(int r, int g, int b) {
     const size_t key = size_t(r >> 3) << 10 | size_t(g >> 3) << 5 | size_t(b >> 3);
     int16_t& cached = cache_[key];
-    if (cached < 0) cached = static_cast<int16_t>(Search((r & ~7) | 4, (g & ~7) | 4, (b & ~7) | 4));
+    if (cached < 0) cached = static_cast<int16_t>(entries_.Find((r & ~7) | 4, (g & ~7) | 4, (b & ~7) | 4));
     return static_cast<uint8_t>(cached);
   }
 
  private:
-  // Weighted for the eye: green counts most, blue least.
-  static constexpr int kRed = 3, kGreen = 4, kBlue = 2;
-
-  struct Sorted {
-    int g, r, b, index;
-  };
-
-  int Search(int r, int g, int b) const {
-    const int n = static_cast<int>(entries_.size());
-    // The first entry whose green is not below the colour's.
-    int up = static_cast<int>(std::lower_bound(entries_.begin(), entries_.end(), g,
-                                               [](const Sorted& e, int value) { return e.g < value; }) -
-                              entries_.begin());
-    int down = up - 1;
-    int best = entries_.empty() ? 0 : entries_[0].index;
-    int bestDistance = INT_MAX;
-    auto consider = [&](const Sorted& e) {
-      const int dr = r - e.r, dg = g - e.g, db = b - e.b;
-      const int distance = kRed * dr * dr + kGreen * dg * dg + kBlue * db * db;
-      if (distance < bestDistance || (distance == bestDistance && e.index < best)) {
-        bestDistance = distance;
-        best = e.index;
-      }
-    };
-    while (up < n || down >= 0) {
-      const int upGap = up < n ? entries_[size_t(up)].g - g : INT_MAX / 8;
-      const int downGap = down >= 0 ? g - entries_[size_t(down)].g : INT_MAX / 8;
-      if (upGap <= downGap) {
-        if (kGreen * upGap * upGap > bestDistance) break;
-        consider(entries_[size_t(up++)]);
-      } else {
-        if (kGreen * downGap * downGap > bestDistance) break;
-        consider(entries_[size_t(down--)]);
-      }
-    }
-    return best;
-  }
-
-  std::vector<Sorted> entries_;
+  NearestPoint<int> entries_;
   std::vector<int16_t> cache_;
 };
 

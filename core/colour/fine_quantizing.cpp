@@ -2,22 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "colour/nearest_colour.h"
 #include "colour/pixel_format.h"
 
 namespace lorvane {
 namespace {
 
-// Channel weights (red, green, blue) of every distance and error here; the
-// same as the nearest-entry search of the ditherings, so the palette is cut
-// the way pixels are later matched to it.
-constexpr double kWeight[3] = {3, 4, 2};
+// Channel weights (red, green, blue) of every error here: those of the
+// nearest-colour search, so the palette is cut the way pixels are later
+// matched to it.
+constexpr double kWeight[3] = {kRedWeight, kGreenWeight, kBlueWeight};
 
 // Colours as 0xRRGGBB.
 inline uint32_t KeyOf(const uint8_t* bgr) { return uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0]; }
@@ -135,51 +135,13 @@ bool Cut(std::vector<Colour>& colours, Box& box, Box& second) {
   return true;
 }
 
-// The exact nearest of a set of points: a walk over them in order of green,
-// outwards from the colour's green, that stops once green alone is farther
-// than the best found. A guess at the answer (the colour's entry of the
-// round before) bounds the walk from the start. Ties go to the lower index.
-class Nearest {
- public:
-  explicit Nearest(const std::vector<std::array<double, 3>>& points) {
-    for (size_t i = 0; i < points.size(); ++i) sorted_.push_back({points[i][1], points[i][0], points[i][2], int(i)});
-    byIndex_ = sorted_;
-    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Point& a, const Point& b) { return a.g < b.g; });
-  }
-
-  int operator()(double r, double g, double b, int guess) const {
-    const int n = static_cast<int>(sorted_.size());
-    int up = static_cast<int>(
-        std::lower_bound(sorted_.begin(), sorted_.end(), g, [](const Point& p, double value) { return p.g < value; }) -
-        sorted_.begin());
-    int down = up - 1;
-    int best = 0;
-    double bestDistance = DBL_MAX;
-    auto consider = [&](const Point& p) {
-      const double dr = r - p.r, dg = g - p.g, db = b - p.b;
-      const double distance = kWeight[0] * dr * dr + kWeight[1] * dg * dg + kWeight[2] * db * db;
-      if (distance < bestDistance || (distance == bestDistance && p.index < best))
-        bestDistance = distance, best = p.index;
-    };
-    consider(byIndex_[size_t(guess)]);
-    while (up < n || down >= 0) {
-      const double upGap = up < n ? sorted_[size_t(up)].g - g : DBL_MAX;
-      const double downGap = down >= 0 ? g - sorted_[size_t(down)].g : DBL_MAX;
-      const double gap = std::min(upGap, downGap);
-      if (kWeight[1] * gap * gap > bestDistance) break;
-      consider(upGap <= downGap ? sorted_[size_t(up++)] : sorted_[size_t(down--)]);
-    }
-    return best;
-  }
-
- private:
-  struct Point {
-    double g, r, b;
-    int index;
-  };
-  std::vector<Point> sorted_;
-  std::vector<Point> byIndex_;
-};
+// The centres as points to search for the nearest.
+NearestPoint<double> Searchable(const std::vector<std::array<double, 3>>& centres) {
+  NearestPoint<double> points;
+  for (const auto& c : centres) points.Add(c[0], c[1], c[2]);
+  points.Sort();
+  return points;
+}
 
 // What the entries are refined on: the colours themselves, or for a picture
 // of very many colours, the colours gathered into cells of 6 bits a channel,
@@ -221,10 +183,10 @@ void Refine(Points& points, std::vector<std::array<double, 3>>& centres) {
   std::vector<Sums> sums(centres.size());
   for (int round = 0; round < kRounds; ++round) {
     std::fill(sums.begin(), sums.end(), Sums{});
-    const Nearest nearest(centres);
+    const NearestPoint<double> nearest = Searchable(centres);
     for (size_t i = 0; i < points.sums.size(); ++i) {
       const Sums& p = points.sums[i];
-      points.entry[i] = static_cast<uint8_t>(nearest(p.r / p.w, p.g / p.w, p.b / p.w, points.entry[i]));
+      points.entry[i] = static_cast<uint8_t>(nearest.Find(p.r / p.w, p.g / p.w, p.b / p.w, points.entry[i]));
       sums[points.entry[i]] += p;
     }
     for (size_t i = 0; i < centres.size(); ++i)
@@ -313,12 +275,12 @@ void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* d
     const auto& c = centres[size_t(i)];
     table[i] = {static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[0]), 0};
   }
-  const Nearest nearest(centres);
+  const NearestPoint<double> nearest = Searchable(centres);
   std::vector<uint8_t> entryOfId(colours.size());
   for (size_t i = 0; i < colours.size(); ++i) {
     const uint32_t key = colours[i].key;
     entryOfId[colours[i].id] = static_cast<uint8_t>(
-        nearest(ChannelOf(key, 0), ChannelOf(key, 1), ChannelOf(key, 2), points.entry[points.of[i]]));
+        nearest.Find(ChannelOf(key, 0), ChannelOf(key, 1), ChannelOf(key, 2), points.entry[points.of[i]]));
   }
 
   // The source is not read again, so the destination may be the source.
