@@ -4,6 +4,7 @@
 // grayscale conversion.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "codec/lzw_encoder.h"
 #include "colour/pixel_format.h"
@@ -36,7 +37,7 @@ void GIFFrame::EncodeBitmap() {
 
 void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
   stream.SetPosition(0);
-  const uint8_t* data = stream.Memory();
+  const uint8_t* data = std::as_const(stream).Memory();
   const size_t size = stream.Length();
   if (size < 54) throw EReadError();
   const uint32_t pixelOffset = GetU32(data + 10);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "model/gif_image.h"
@@ -88,9 +89,12 @@ void ReadColorTable(ByteCursor& in, GIFColors& table, int count, bool strict) {
 
 class GIFReaderImpl {
  public:
-  GIFReaderImpl(GIFImage& image, ByteCursor& in)
+  // in reads source's bytes from base on; frames' rasters share them.
+  GIFReaderImpl(GIFImage& image, ByteCursor& in, const MemoryStream& source, size_t base)
       : image_(image),
         in_(in),
+        source_(source),
+        base_(base),
         limits_(CurrentPictureLimits()),
         pixelBudget_(limits_.MaxPixels + limits_.MaxDocumentPixelsPerByte * int64_t(in.Remaining())) {}
 
@@ -106,6 +110,8 @@ class GIFReaderImpl {
 
   GIFImage& image_;
   ByteCursor& in_;
+  const MemoryStream& source_;
+  const size_t base_;
   const PictureLimits limits_;
   // Pixels of the frames read so far, and how many the data may claim.
   int64_t documentPixels_ = 0;
@@ -239,15 +245,13 @@ void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
       frame.hasLocalColorTable_ = false;
       item.ColorTable = GIFColors{};
     }
+    // The code size byte and the sub-blocks as they are, shared with the
+    // file's bytes; a block cut off by the end of the data is left out and
+    // marks the frame damaged.
+    const size_t start = in_.Position();
     uint8_t codeSize;
     in_.ReadStrict(&codeSize, 1);
-    MemoryStream& raster = *item.ImageData;
-    raster.WriteBuffer(&codeSize, 1);
-    // Copy the sub-blocks as they are; a block cut off by the end of the
-    // data is left out and marks the frame damaged.
-    const uint8_t* begin = in_.Here();
-    const size_t start = in_.Position();
-    size_t complete = start;
+    size_t complete = in_.Position();
     while (!in_.AtEnd()) {
       uint8_t n = in_.Byte();
       if (n > in_.Remaining()) {
@@ -259,9 +263,8 @@ void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
       complete = in_.Position();
       if (n == 0 || in_.AtEnd()) break;
     }
-    raster.WriteBuffer(begin, complete - start);
+    *item.ImageData = MemoryStream(source_, base_ + start, complete - start);
     if (frame.damaged_ && !AcceptDamagedData) throw EReadError();
-    raster.SetPosition(0);
 
     uint16_t width = GetU16(descriptor + 4);
     uint16_t height = GetU16(descriptor + 6);
@@ -366,15 +369,17 @@ void GIFReader::ReadGIF(GIFImage& image, int64_t size, Stream& stream, bool deco
     if (size > stream.Size() - stream.Position()) throw EReadError();
     if (auto* memory = dynamic_cast<MemoryStream*>(&stream)) {
       // Already in memory: parse it where it is.
-      const uint8_t* data = memory->Memory() + memory->Pos();
+      const size_t base = memory->Pos();
+      const uint8_t* data = std::as_const(*memory).Memory() + base;
       memory->Seek(size, SeekOrigin::Current);
       ByteCursor in(data, static_cast<size_t>(size));
-      GIFReaderImpl(image, in).Read();
+      GIFReaderImpl(image, in, *memory, base).Read();
     } else {
-      std::vector<uint8_t> data(static_cast<size_t>(size));
-      stream.ReadBuffer(data.data(), data.size());
-      ByteCursor in(data.data(), data.size());
-      GIFReaderImpl(image, in).Read();
+      MemoryStream copy;
+      copy.Reserve(static_cast<size_t>(size));
+      copy.CopyFrom(stream, size);
+      ByteCursor in(std::as_const(copy).Memory(), copy.Length());
+      GIFReaderImpl(image, in, copy, 0).Read();
     }
   }
   if (image.Count() > 0) {

@@ -1,6 +1,7 @@
 #include "codec/gif_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/gif_image.h"
 #include "platform/stream.h"
@@ -34,7 +35,7 @@ void PutColorTable(MemoryStream& out, const GIFColors& table, int count) {
 // take the blocks after it along.
 void PutRaster(MemoryStream& out, const GIFItem& item) {
   const size_t size = item.ImageData ? static_cast<size_t>(item.ImageData->Length()) : 0;
-  const uint8_t* data = size ? item.ImageData->Memory() : nullptr;
+  const uint8_t* data = size ? std::as_const(*item.ImageData).Memory() : nullptr;
   size_t terminator = 1;
   while (terminator < size && data[terminator] != 0) terminator += size_t(1) + data[terminator];
   if (size == 0 || terminator > size) RaiseGIFError("GIF image data is incomplete");

@@ -36,6 +36,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -246,7 +247,7 @@ class RasterDecoder {
   // and the window.
   void Setup() {
     rasterSize_ = raster_.Size();
-    const uint8_t* mem = raster_.Memory();
+    const uint8_t* mem = std::as_const(raster_).Memory();
     const size_t length = raster_.Length();
     size_t p = static_cast<size_t>(raster_.Position());
     if (p >= length) throw EReadError();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,37 +38,67 @@ class Stream {
   int64_t CopyFrom(Stream& source, int64_t count);
 };
 
+// Bytes in memory. Streams made from one another share their bytes until
+// one of them changes them (copy on write), so a part of a large stream, a
+// frame's raster inside the file it came from, say, costs no copy.
 class MemoryStream : public Stream {
  public:
   MemoryStream() = default;
+  // Copies share the bytes until either side writes.
+  MemoryStream(const MemoryStream&) = default;
+  MemoryStream& operator=(const MemoryStream&) = default;
+  MemoryStream(MemoryStream&& other) noexcept;
+  MemoryStream& operator=(MemoryStream&& other) noexcept;
+  // The length bytes of source from offset (clipped to what source holds),
+  // shared with it; positioned at 0.
+  MemoryStream(const MemoryStream& source, size_t offset, size_t length);
 
   size_t Read(void* buffer, size_t count) override;
   size_t Write(const void* buffer, size_t count) override;
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
   void SetSize(int64_t size) override;
-  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  int64_t Size() override { return static_cast<int64_t>(size_); }
 
-  // The stream's bytes; valid until the next write or resize.
-  uint8_t* Memory() { return data_.data(); }
-  const uint8_t* Memory() const { return data_.data(); }
-  size_t Length() const { return data_.size(); }
+  // The stream's bytes, valid until the next write or resize. The writable
+  // form first makes the bytes this stream's own, which copies them when
+  // they are shared: readers use the const form.
+  uint8_t* Memory();
+  const uint8_t* Memory() const { return block_ ? block_->data + offset_ : nullptr; }
+  size_t Length() const { return size_; }
   size_t Pos() const { return position_; }
+  // Room for capacity bytes without moving them again.
+  void Reserve(size_t capacity);
 
   // Empties the stream and rewinds it.
   void Clear();
-  // Hands over the stream's bytes without copying them; the stream is left
-  // empty and rewound.
+  // Hands over the stream's bytes; the stream is left empty and rewound.
   std::vector<uint8_t> TakeBytes();
-  // Takes over bytes as the stream's contents without copying them,
-  // positioned at 0.
-  void Adopt(std::vector<uint8_t> bytes);
+  // Takes bytes as the stream's contents, positioned at 0.
+  void Adopt(const std::vector<uint8_t>& bytes);
   void LoadFromStream(Stream& source);
   void LoadFromFile(const std::string& path);
   void SaveToStream(Stream& target);
   void SaveToFile(const std::string& path);
 
  private:
-  std::vector<uint8_t> data_;
+  // Bytes from malloc, grown with realloc, which moves large blocks by
+  // remapping pages instead of copying them; freed with the last stream
+  // that shares them.
+  struct Block {
+    uint8_t* data = nullptr;
+    size_t capacity = 0;
+    Block() = default;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block();
+  };
+
+  // Makes the bytes this stream's own, with room for at least capacity.
+  uint8_t* Own(size_t capacity);
+
+  std::shared_ptr<Block> block_;
+  size_t offset_ = 0;  // where this stream's bytes start in block_
+  size_t size_ = 0;
   size_t position_ = 0;
 };
 

@@ -2,6 +2,9 @@
 // looping, comments, transparency and the errors of the reader.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 #include "model/gif_image.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
@@ -324,6 +327,38 @@ TEST(Reader, ComponentStreamFormHasALengthPrefix) {
   lying.WriteBuffer(gif.data(), gif.size());
   lying.SetPosition(0);
   EXPECT_THROW(image.ReadData(lying), EReadError);
+}
+
+// Frames keep their rasters as parts of the bytes they were read from, not
+// as copies; changing or dropping those bytes later leaves the document as
+// it was.
+TEST(Reader, FramesShareTheBytesTheyWereReadFrom) {
+  const Bytes gif = GifBuilder()
+                        .Header()
+                        .Screen(4, 2, kPalette4)
+                        .SimpleImage(0, 0, 4, 2, kPixels8)
+                        .SimpleImage(0, 0, 4, 2, {3, 3, 3, 3, 0, 0, 0, 0})
+                        .Trailer()
+                        .bytes();
+  GIFImage image;
+  {
+    MemoryStream stream;
+    stream.WriteBuffer(gif.data(), gif.size());
+    stream.SetPosition(0);
+    image.LoadFromStream(stream);
+    const uint8_t* file = std::as_const(stream).Memory();
+    for (int i = 0; i < 2; ++i) {
+      const MemoryStream& raster = *image.Frames(i)->Item()->ImageData;
+      EXPECT_GE(raster.Memory(), file);
+      EXPECT_LE(raster.Memory() + raster.Length(), file + gif.size());
+    }
+    // The caller's stream written over and then dropped.
+    std::memset(stream.Memory(), 0, stream.Length());
+  }
+  image.DecodeAllFrames();
+  MemoryStream saved;
+  image.SaveToStream(saved);
+  EXPECT_EQ(Bytes(saved.Memory(), saved.Memory() + saved.Length()), gif);
 }
 
 }  // namespace
