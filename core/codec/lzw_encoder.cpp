@@ -1,13 +1,15 @@
 // How the encoder works, and where its speed comes from.
 //
-// Strings are found in an open-addressed table of 17777 slots. A string's
-// hash is built pixel by pixel: (p + 3) * 301 for a one-pixel string, then
+// Strings of two pixels are found by direct index in a table of root
+// children ((first << code size) | second gives the code). Longer strings
+// are found in an open-addressed table of 17777 slots. A string's hash is
+// built pixel by pixel: (p + 3) * 301 for a one-pixel string, then
 // ((p + length + 4) * hash) mod 17777 for each pixel p that extends it (the
 // length counted with p). The probe starts at that hash and goes to the next
 // slot up, wrapping from the last slot (17776) back to slot 0, until it meets
 // the entry for (prefix, p) or an empty slot, where the new entry goes. At
 // most 3838 entries live in the table at once, so it stays under a quarter
-// full. Every (prefix, pixel) pair is in the table at most once, so where an
+// full. Every (prefix, pixel) pair is in the tables at most once, so where an
 // entry lands never changes the codes written: the bytes depend on the
 // pixels alone.
 //
@@ -30,22 +32,29 @@
 // table is asked only when neither matches. The last extension of every
 // code sits in a small array of its own (16 KiB), and following those runs
 // in a loop of its own, so the common step is a pixel load, a load from that
-// array and a compare. That matters beyond speed: once
-// a string is long enough to pass both factors of 17777 (29 and 613) its
-// hash is 0, so in a long run of one colour every long string piles up at
-// slot 0 and each probe would walk all of them. A slot is one 32-bit word
-// (prefix, pixel and code; 0 for empty), so a probe is one load and one
-// compare; a reset empties only the slots in use. Codes are packed without
+// array and a compare; a code's extension holds the next code's place in
+// that array, so a run goes from load to load. That matters beyond speed:
+// once a string is long enough to pass both factors of 17777 (29 and 613)
+// its hash is 0, so in a long run of one colour every long string piles up
+// at slot 0 and each probe would walk all of them. Pictures of many colours
+// write mostly two-pixel strings, which the root children find with one
+// load and no hash. A slot is one 32-bit word (prefix, pixel and code; 0
+// for empty), so a probe is one load and one compare. A reset empties the
+// entries in use, or both tables whole after a long run of codes, which is
+// cheaper than visiting each; the tables live from one encode to the next
+// on the thread (Scratch), empty between encodes. Codes are packed without
 // branches through a 64-bit accumulator into a staging buffer that is cut
 // into 255-byte sub-blocks: the LSB-first bit stream of the GIF89a standard,
 // the same bytes as a writer that fills one sub-block buffer at a time.
 #include "codec/lzw_encoder.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/stream.h"
@@ -68,15 +77,94 @@ constexpr uint32_t kNoString = 4096;
 
 const std::string kNoMessage;
 
+// Strings of two pixels are found by direct index, (first << code size) |
+// second, instead of in the slot table: in pictures with many colours most
+// strings are that short, and this spares them the hash and the probe.
+constexpr uint32_t kRootPairs = 256 * 256;
+// A string of two pixels: the growth of its CodeInfo.
+constexpr uint32_t kPairGrowth = 2 + 5;
+constexpr size_t kKeptBufferBytes = size_t(1) << 20;
+
+// A string one pixel longer than a code's that is in the table: the pixel
+// that extends it and its code. Apart, so that following a run loads the
+// next code without waiting to cut it out of a word.
+struct Child {
+  // The code's place in the children array in bytes (code * 4), so that a
+  // run goes from one load to the next with no arithmetic in between.
+  uint16_t at = 0;
+  uint16_t pixel = 0;  // the pixel plus 1; 0 for none known
+};
+
+inline Child Link(uint32_t code, uint32_t pixel) {
+  return Child{static_cast<uint16_t>(code * sizeof(Child)), static_cast<uint16_t>(pixel + 1)};
+}
+inline uint32_t CodeOf(Child child) { return child.at / sizeof(Child); }
+
 // What the encoder knows about the string of one code.
 struct CodeInfo {
   // A string one pixel longer that is in the table, met before the one in
   // the encoder's children array (see there).
-  uint32_t older = 0;
+  Child older;
   // The string's hash, as the table placed it.
   uint32_t hash = 0;
   // The string's length plus 5: the length of a one-pixel extension plus 4.
   uint32_t growth = 0;
+};
+
+// The working memory of an encode, kept from one encode to the next on the
+// same thread: an optimised save encodes many small frames several ways, and
+// allocating, zeroing and faulting in these tables each time would cost
+// more than encoding them. Between encodes the slot table and the root
+// children hold zeros only.
+struct Scratch {
+  std::unique_ptr<uint32_t[]> table{new uint32_t[kSlots]()};
+  std::unique_ptr<uint16_t[]> slotOfCode{new uint16_t[kLastCode + 1]};
+  std::unique_ptr<CodeInfo[]> info{new CodeInfo[kNoString + 1]};
+  std::unique_ptr<Child[]> children{new Child[kNoString + 1]};
+  std::unique_ptr<uint16_t[]> rootChildren{new uint16_t[kRootPairs]()};
+  std::vector<uint8_t> staged;
+  std::vector<uint8_t> framed;
+  bool inUse = false;
+  // An encode stopped by an error may have left entries behind.
+  bool dirty = false;
+
+  void Clean() {
+    std::memset(table.get(), 0, kSlots * sizeof(uint32_t));
+    std::memset(rootChildren.get(), 0, kRootPairs * sizeof(uint16_t));
+    dirty = false;
+  }
+};
+
+// The thread's scratch, or a fresh one when an encode starts while another
+// runs on the thread (from a progress handler, say).
+class ScratchLease {
+ public:
+  ScratchLease() {
+    thread_local Scratch shared;
+    if (shared.inUse) {
+      own_ = std::make_unique<Scratch>();
+      scratch_ = own_.get();
+    } else {
+      scratch_ = &shared;
+    }
+    if (scratch_->dirty) scratch_->Clean();
+    scratch_->inUse = true;
+  }
+  ~ScratchLease() {
+    scratch_->inUse = false;
+    // Buffers for very wide rows are not kept.
+    if (scratch_->staged.capacity() > kKeptBufferBytes) {
+      scratch_->staged = std::vector<uint8_t>();
+      scratch_->framed = std::vector<uint8_t>();
+    }
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch& operator*() { return *scratch_; }
+
+ private:
+  std::unique_ptr<Scratch> own_;
+  Scratch* scratch_;
 };
 
 template <int Bits>
@@ -102,8 +190,9 @@ inline void Store64(uint8_t* at, uint64_t value) {
 class Encoder {
  public:
   Encoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-          const ProgressProc& progress, const uint8_t* pixels, int codeSize, FullTable fullTable)
-      : raster_(raster),
+          const ProgressProc& progress, const uint8_t* pixels, int codeSize, FullTable fullTable, Scratch& scratch)
+      : scratch_(scratch),
+        raster_(raster),
         width_(width),
         height_(height),
         bits_(bitsPerPixel),
@@ -127,9 +216,11 @@ class Encoder {
         default: Dispatch<8>(); break;
       }
     } catch (const std::exception& e) {
+      scratch_.dirty = true;
       if (progress_) progress_(psEnding, 0, e.what());
       throw;
     } catch (...) {
+      scratch_.dirty = true;
       if (progress_) progress_(psEnding, 0, kNoMessage);
       throw;
     }
@@ -138,17 +229,15 @@ class Encoder {
 
  private:
   void Setup() {
-    table_ = std::make_unique<uint32_t[]>(kSlots);  // zero: every slot empty
-    slotOfCode_ = std::make_unique<uint16_t[]>(kLastCode + 1);
-    info_ = std::make_unique<CodeInfo[]>(kNoString + 1);
-    children_ = std::make_unique<uint32_t[]>(kNoString + 1);
     // A pixel writes at most three codes (its prefix, then at a reset the
     // pixel and a clear code), 36 bits; the buffer takes a whole row beyond
     // the flush mark, and the accumulator's last word.
     const size_t rowBytes = static_cast<size_t>(width_) * 5 + 64;
     capacity_ = kFlushBytes + rowBytes;
-    staged_ = std::make_unique<uint8_t[]>(capacity_);
-    framed_ = std::make_unique<uint8_t[]>(capacity_ / kBlockBytes * (kBlockBytes + 1) + 2);
+    if (scratch_.staged.size() < capacity_) {
+      scratch_.staged.resize(capacity_);
+      scratch_.framed.resize(capacity_ / kBlockBytes * (kBlockBytes + 1) + 2);
+    }
     const uint8_t codeSize = static_cast<uint8_t>(initWidth_ - 1);
     raster_.WriteBuffer(&codeSize, 1);
   }
@@ -166,38 +255,40 @@ class Encoder {
   size_t WriteBlocks(size_t pos) {
     const size_t blocks = pos / kBlockBytes;
     if (blocks == 0) return pos;
-    uint8_t* out = framed_.get();
-    const uint8_t* in = staged_.get();
+    uint8_t* out = scratch_.framed.data();
+    const uint8_t* in = scratch_.staged.data();
     for (size_t b = 0; b < blocks; ++b) {
       *out++ = static_cast<uint8_t>(kBlockBytes);
       std::memcpy(out, in, kBlockBytes);
       out += kBlockBytes;
       in += kBlockBytes;
     }
-    raster_.WriteBuffer(framed_.get(), static_cast<size_t>(out - framed_.get()));
+    raster_.WriteBuffer(scratch_.framed.data(), static_cast<size_t>(out - scratch_.framed.data()));
     const size_t rest = pos - blocks * kBlockBytes;
-    std::memmove(staged_.get(), in, rest);
+    std::memmove(scratch_.staged.data(), in, rest);
     return rest;
   }
 
   template <int Bits, bool Report>
   void EncodeRows() {
-    uint32_t* const table = table_.get();
-    uint16_t* const slotOfCode = slotOfCode_.get();
-    CodeInfo* const info = info_.get();
-    uint32_t* const children = children_.get();
-    uint8_t* const out = staged_.get();
+    uint32_t* const table = scratch_.table.get();
+    uint16_t* const slotOfCode = scratch_.slotOfCode.get();
+    CodeInfo* const info = scratch_.info.get();
+    Child* const children = scratch_.children.get();
+    uint16_t* const rootChildren = scratch_.rootChildren.get();
+    uint8_t* const out = scratch_.staged.data();
     const uint32_t initWidth = initWidth_;
     const uint32_t clearCode = clearCode_;
     const uint32_t endCode = endCode_;
     // In locals: the stores through out below could alias members.
     const uint32_t fullAt = lastCode_;
     const uint32_t keepFor = keepFor_;
+    const uint32_t rootShift = initWidth - 1;
 
     // Roots: one-pixel strings.
-    for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{0, (p + 3) * 301, 1 + 5}, children[p] = 0;
+    for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{Child{}, (p + 3) * 301, 1 + 5}, children[p] = Child{};
     info[kNoString] = CodeInfo{};
-    children[kNoString] = 0;
+    children[kNoString] = Child{};
 
     size_t pos = 0;      // staged bytes
     uint64_t acc = 0;    // bits not yet staged, lowest first
@@ -222,11 +313,27 @@ class Encoder {
     put(clearCode);
     // The pixel that began the next string and a clear code; the table
     // starts over.
+    // Empties the slots and root children the codes assigned so far hold.
+    auto forgetEntries = [&] {
+      // After a long run of codes it is cheaper to empty both tables whole
+      // than to visit each code's entry.
+      if (lastCode - endCode > 1024) {
+        std::memset(table, 0, kSlots * sizeof(uint32_t));
+        std::memset(rootChildren, 0, (size_t(clearCode) << rootShift) * sizeof(uint16_t));
+        return;
+      }
+      for (uint32_t code = endCode + 1; code <= lastCode; ++code) {
+        if (info[code].growth == kPairGrowth)
+          rootChildren[slotOfCode[code]] = 0;
+        else
+          table[slotOfCode[code]] = 0;
+      }
+    };
     auto startOver = [&](uint32_t p) {
       put(p);
       put(clearCode);
-      for (uint32_t code = endCode + 1; code <= lastCode; ++code) table[slotOfCode[code]] = 0;
-      for (uint32_t code = 0; code <= lastCode; ++code) children[code] = info[code].older = 0;
+      forgetEntries();
+      for (uint32_t code = 0; code <= lastCode; ++code) children[code] = info[code].older = Child{};
       prefix = kNoString;
       lonePixel = p;
       lastCode = endCode;
@@ -244,19 +351,56 @@ class Encoder {
         uint32_t p = PixelAt<Bits>(line, x);
         // Along a run of shortcuts in a loop of its own, which keeps the
         // little it needs in registers.
-        uint32_t child = children[prefix];
-        while ((child >> kKeyShift) == p + 1) {
-          prefix = child & kCodeMask;
-          if (++x == width_) break;
-          p = PixelAt<Bits>(line, x);
-          child = children[prefix];
+        {
+          const uint8_t* const base = reinterpret_cast<const uint8_t*>(children);
+          uint32_t at = prefix * sizeof(Child);
+          for (;;) {
+            uint16_t pixel, next;
+            std::memcpy(&pixel, base + at + offsetof(Child, pixel), 2);
+            if (pixel != p + 1) break;
+            std::memcpy(&next, base + at + offsetof(Child, at), 2);
+            at = next;
+            if (++x == width_) break;
+            p = PixelAt<Bits>(line, x);
+          }
+          prefix = at / sizeof(Child);
         }
         if (x == width_) break;
+        if (prefix < clearCode) {
+          const uint32_t pair = (prefix << rootShift) | p;
+          const uint32_t found = rootChildren[pair];
+          if (found != 0) {
+            children[prefix] = Link(found, p);
+            prefix = found;
+            continue;
+          }
+          put(prefix);
+          if (lastCode == fullAt) {  // a full table, kept a while: nothing new
+            prefix = p;
+            if (++codesSinceFull >= keepFor) startOver(p);
+            continue;
+          }
+          ++lastCode;
+          rootChildren[pair] = static_cast<uint16_t>(lastCode);
+          slotOfCode[lastCode] = static_cast<uint16_t>(pair);
+          const CodeInfo& root = info[prefix];
+          info[lastCode] = CodeInfo{Child{}, ((p + root.growth) * root.hash) % kSlots, kPairGrowth};
+          children[lastCode] = Child{};
+          children[prefix] = Link(lastCode, p);
+          prefix = p;
+          if (lastCode >= maxCode) {
+            maxCode <<= 1;
+            ++codeWidth;
+          } else if (lastCode == fullAt && keepFor == 0) {
+            startOver(p);
+          }
+          continue;
+        }
         CodeInfo& current = info[prefix];
         const uint32_t hash = ((p + current.growth) * current.hash) % kSlots;
-        if ((current.older >> kKeyShift) == p + 1) {
+        if (current.older.pixel == p + 1) {
           std::swap(children[prefix], current.older);
-          prefix = children[prefix] & kCodeMask;
+          prefix = CodeOf(children[prefix]);
           continue;
         }
         if (prefix == kNoString) {
@@ -269,7 +413,7 @@ class Encoder {
         while ((word = table[slot]) != 0 && (word >> kKeyShift) != key) slot = slot + 1 == kSlots ? 0 : slot + 1;
         if (word != 0) {
           current.older = children[prefix];
-          children[prefix] = ((p + 1) << kKeyShift) | (word & kCodeMask);
+          children[prefix] = Link(word & kCodeMask, p);
           prefix = word & kCodeMask;
           continue;
         }
@@ -283,10 +427,10 @@ class Encoder {
         ++lastCode;
         table[slot] = (key << kKeyShift) | lastCode;
         slotOfCode[lastCode] = static_cast<uint16_t>(slot);
-        info[lastCode] = CodeInfo{0, hash, current.growth + 1};
-        children[lastCode] = 0;
+        info[lastCode] = CodeInfo{Child{}, hash, current.growth + 1};
+        children[lastCode] = Child{};
         current.older = children[prefix];
-        children[prefix] = ((p + 1) << kKeyShift) | lastCode;
+        children[prefix] = Link(lastCode, p);
         prefix = p;
         if (lastCode >= maxCode) {
           maxCode <<= 1;
@@ -309,6 +453,7 @@ class Encoder {
     // the last row and drops it.
     put(prefix == kNoString ? lonePixel : prefix);
     put(endCode);
+    forgetEntries();
     if (nbits > 0) out[pos++] = static_cast<uint8_t>(acc);
     pos = WriteBlocks(pos);
     uint8_t tail[kBlockBytes + 2];
@@ -322,6 +467,7 @@ class Encoder {
     raster_.WriteBuffer(tail, tailBytes);
   }
 
+  Scratch& scratch_;
   MemoryStream& raster_;
   const int width_;
   const int height_;
@@ -336,15 +482,6 @@ class Encoder {
   const uint32_t lastCode_;  // the last code assigned before the table is full
   const uint32_t keepFor_;   // codes written with a full table before starting over
 
-  std::unique_ptr<uint32_t[]> table_;        // kSlots slot words, 0 when empty
-  std::unique_ptr<uint16_t[]> slotOfCode_;   // slot of each assigned code
-  // By code: the last string one pixel longer met in the table, as
-  // (pixel + 1) << 12 | code; 0 for none known. Apart from the rest of
-  // CodeInfo, so that following runs touches as little memory as it can.
-  std::unique_ptr<uint32_t[]> children_;
-  std::unique_ptr<CodeInfo[]> info_;          // by code, kNoString included
-  std::unique_ptr<uint8_t[]> staged_;        // code bytes not yet in a sub-block
-  std::unique_ptr<uint8_t[]> framed_;        // sub-blocks on their way out
   size_t capacity_ = 0;
 };
 
@@ -374,7 +511,8 @@ void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel,
                                        : PixelsFit<4>(pixels, width, height, codeSize);
     if (!fit) throw EInvalidGraphicOperation("GIF image encoding error");
   }
-  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize, fullTable).Run();
+  ScratchLease scratch;
+  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize, fullTable, *scratch).Run();
 }
 
 }  // namespace lorvane

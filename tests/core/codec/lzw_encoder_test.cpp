@@ -491,6 +491,10 @@ TEST(EncodeRaster, AnAbortFromTheProgressRoutineEndsAndPropagates) {
       EXPECT_GT(raster.Length(), 1000u);
     }
   }
+  // An encode stopped half way leaves nothing behind for the next ones.
+  EXPECT_TRUE(Encode(indices, width, height, 8) == complete);
+  const std::vector<uint8_t> small = PatchyIndices(37, 11, 4, 5);
+  EXPECT_TRUE(Encode(small, 37, 11, 4) == PlainEncode(small, 37, 11, 4, false));
 }
 
 struct RoundTrip {
