@@ -29,11 +29,12 @@
 // chain from one pixel to the next does not run through it. Each code also
 // remembers the last two extensions it was seen with, so that runs and
 // repeated patterns go from pixel to pixel with one load and no probe; the
-// table is asked only when neither matches. The last extension of every
-// code sits in a small array of its own (16 KiB), and following those runs
-// in a loop of its own, so the common step is a pixel load, a load from that
-// array and a compare; a code's extension holds the next code's place in
-// that array, so a run goes from load to load. That matters beyond speed:
+// table is asked only when neither matches. The two sit together in a small
+// array of their own (32 KiB), compared at once without a branch between
+// them, and runs along them are followed in a loop of its own: the common
+// step is a pixel load, one load from that array and two compares; an
+// extension holds the next code's place in that array, so a run goes from
+// load to load. That matters beyond speed:
 // once a string is long enough to pass both factors of 17777 (29 and 613)
 // its hash is 0, so in a long run of one colour every long string piles up
 // at slot 0 and each probe would walk all of them. Pictures of many colours
@@ -89,22 +90,26 @@ constexpr size_t kKeptBufferBytes = size_t(1) << 20;
 // that extends it and its code. Apart, so that following a run loads the
 // next code without waiting to cut it out of a word.
 struct Child {
-  // The code's place in the children array in bytes (code * 4), so that a
+  // The code's place in the children array in bytes (code * 8), so that a
   // run goes from one load to the next with no arithmetic in between.
   uint16_t at = 0;
   uint16_t pixel = 0;  // the pixel plus 1; 0 for none known
 };
 
+// The last two extensions of a code's string met in the tables. Both are
+// compared at once, so that following two-colour patterns (dithering, text)
+// does not mispredict a branch at each pixel.
+struct Children {
+  Child recent;
+  Child older;
+};
+
 inline Child Link(uint32_t code, uint32_t pixel) {
-  return Child{static_cast<uint16_t>(code * sizeof(Child)), static_cast<uint16_t>(pixel + 1)};
+  return Child{static_cast<uint16_t>(code * sizeof(Children)), static_cast<uint16_t>(pixel + 1)};
 }
-inline uint32_t CodeOf(Child child) { return child.at / sizeof(Child); }
 
 // What the encoder knows about the string of one code.
 struct CodeInfo {
-  // A string one pixel longer that is in the table, met before the one in
-  // the encoder's children array (see there).
-  Child older;
   // The string's hash, as the table placed it.
   uint32_t hash = 0;
   // The string's length plus 5: the length of a one-pixel extension plus 4.
@@ -120,7 +125,7 @@ struct Scratch {
   std::unique_ptr<uint32_t[]> table{new uint32_t[kSlots]()};
   std::unique_ptr<uint16_t[]> slotOfCode{new uint16_t[kLastCode + 1]};
   std::unique_ptr<CodeInfo[]> info{new CodeInfo[kNoString + 1]};
-  std::unique_ptr<Child[]> children{new Child[kNoString + 1]};
+  std::unique_ptr<Children[]> children{new Children[kNoString + 1]};
   std::unique_ptr<uint16_t[]> rootChildren{new uint16_t[kRootPairs]()};
   std::vector<uint8_t> staged;
   std::vector<uint8_t> framed;
@@ -274,7 +279,7 @@ class Encoder {
     uint32_t* const table = scratch_.table.get();
     uint16_t* const slotOfCode = scratch_.slotOfCode.get();
     CodeInfo* const info = scratch_.info.get();
-    Child* const children = scratch_.children.get();
+    Children* const children = scratch_.children.get();
     uint16_t* const rootChildren = scratch_.rootChildren.get();
     uint8_t* const out = scratch_.staged.data();
     const uint32_t initWidth = initWidth_;
@@ -286,9 +291,14 @@ class Encoder {
     const uint32_t rootShift = initWidth - 1;
 
     // Roots: one-pixel strings.
-    for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{Child{}, (p + 3) * 301, 1 + 5}, children[p] = Child{};
+    for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{(p + 3) * 301, 1 + 5}, children[p] = Children{};
     info[kNoString] = CodeInfo{};
-    children[kNoString] = Child{};
+    children[kNoString] = Children{};
+    // The newest extension of prefix, found or made: code, by pixel p.
+    auto remember = [&](uint32_t prefix, uint32_t code, uint32_t p) {
+      children[prefix].older = children[prefix].recent;
+      children[prefix].recent = Link(code, p);
+    };
 
     size_t pos = 0;      // staged bytes
     uint64_t acc = 0;    // bits not yet staged, lowest first
@@ -333,7 +343,7 @@ class Encoder {
       put(p);
       put(clearCode);
       forgetEntries();
-      for (uint32_t code = 0; code <= lastCode; ++code) children[code] = info[code].older = Child{};
+      for (uint32_t code = 0; code <= lastCode; ++code) children[code] = Children{};
       prefix = kNoString;
       lonePixel = p;
       lastCode = endCode;
@@ -353,24 +363,24 @@ class Encoder {
         // little it needs in registers.
         {
           const uint8_t* const base = reinterpret_cast<const uint8_t*>(children);
-          uint32_t at = prefix * sizeof(Child);
+          uint32_t at = prefix * sizeof(Children);
           for (;;) {
-            uint16_t pixel, next;
-            std::memcpy(&pixel, base + at + offsetof(Child, pixel), 2);
-            if (pixel != p + 1) break;
-            std::memcpy(&next, base + at + offsetof(Child, at), 2);
-            at = next;
+            Children known;
+            std::memcpy(&known, base + at, sizeof known);
+            const bool recent = known.recent.pixel == p + 1;
+            if (!recent && known.older.pixel != p + 1) break;
+            at = recent ? known.recent.at : known.older.at;
             if (++x == width_) break;
             p = PixelAt<Bits>(line, x);
           }
-          prefix = at / sizeof(Child);
+          prefix = at / sizeof(Children);
         }
         if (x == width_) break;
         if (prefix < clearCode) {
           const uint32_t pair = (prefix << rootShift) | p;
           const uint32_t found = rootChildren[pair];
           if (found != 0) {
-            children[prefix] = Link(found, p);
+            remember(prefix, found, p);
             prefix = found;
             continue;
           }
@@ -384,9 +394,9 @@ class Encoder {
           rootChildren[pair] = static_cast<uint16_t>(lastCode);
           slotOfCode[lastCode] = static_cast<uint16_t>(pair);
           const CodeInfo& root = info[prefix];
-          info[lastCode] = CodeInfo{Child{}, ((p + root.growth) * root.hash) % kSlots, kPairGrowth};
-          children[lastCode] = Child{};
-          children[prefix] = Link(lastCode, p);
+          info[lastCode] = CodeInfo{((p + root.growth) * root.hash) % kSlots, kPairGrowth};
+          children[lastCode] = Children{};
+          remember(prefix, lastCode, p);
           prefix = p;
           if (lastCode >= maxCode) {
             maxCode <<= 1;
@@ -398,11 +408,6 @@ class Encoder {
         }
         CodeInfo& current = info[prefix];
         const uint32_t hash = ((p + current.growth) * current.hash) % kSlots;
-        if (current.older.pixel == p + 1) {
-          std::swap(children[prefix], current.older);
-          prefix = CodeOf(children[prefix]);
-          continue;
-        }
         if (prefix == kNoString) {
           prefix = p;
           continue;
@@ -412,8 +417,7 @@ class Encoder {
         uint32_t word;
         while ((word = table[slot]) != 0 && (word >> kKeyShift) != key) slot = slot + 1 == kSlots ? 0 : slot + 1;
         if (word != 0) {
-          current.older = children[prefix];
-          children[prefix] = Link(word & kCodeMask, p);
+          remember(prefix, word & kCodeMask, p);
           prefix = word & kCodeMask;
           continue;
         }
@@ -427,10 +431,9 @@ class Encoder {
         ++lastCode;
         table[slot] = (key << kKeyShift) | lastCode;
         slotOfCode[lastCode] = static_cast<uint16_t>(slot);
-        info[lastCode] = CodeInfo{Child{}, hash, current.growth + 1};
-        children[lastCode] = Child{};
-        current.older = children[prefix];
-        children[prefix] = Link(lastCode, p);
+        info[lastCode] = CodeInfo{hash, current.growth + 1};
+        children[lastCode] = Children{};
+        remember(prefix, lastCode, p);
         prefix = p;
         if (lastCode >= maxCode) {
           maxCode <<= 1;
