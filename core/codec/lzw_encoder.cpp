@@ -43,12 +43,19 @@
 // for empty), so a probe is one load and one compare. A reset empties the
 // entries in use, or both tables whole after a long run of codes, which is
 // cheaper than visiting each; the tables live from one encode to the next
-// on the thread (Scratch), empty between encodes. Codes are packed without
+// on the thread (Scratch), empty between encodes. In pictures with many runs
+// of one colour (screens, drawings; a quick look at the rows decides) a
+// pixel followed by more of its colour goes straight to the longest
+// one-colour string the table holds and the pixels allow: each colour keeps
+// its one-colour strings by length, and the pixels are compared eight at a
+// time. The same greedy match, in one step instead of one per pixel; other
+// pictures are spared keeping those lists. Codes are packed without
 // branches through a 64-bit accumulator into a staging buffer that is cut
 // into 255-byte sub-blocks: the LSB-first bit stream of the GIF89a standard,
 // the same bytes as a writer that fills one sub-block buffer at a time.
 #include "codec/lzw_encoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -59,6 +66,12 @@
 
 #include "platform/exceptions.h"
 #include "platform/stream.h"
+
+#if defined(__GNUC__)
+#define LORVANE_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define LORVANE_ALWAYS_INLINE
+#endif
 
 namespace lorvane {
 namespace {
@@ -85,6 +98,11 @@ constexpr uint32_t kRootPairs = 256 * 256;
 // A string of two pixels: the growth of its CodeInfo.
 constexpr uint32_t kPairGrowth = 2 + 5;
 constexpr size_t kKeptBufferBytes = size_t(1) << 20;
+// One-colour strings of a colour per table: at most one per code. Kept by
+// length, then colour, so that the short ones of all colours lie together;
+// the entry past them takes the stores of strings of more than one colour.
+constexpr uint32_t kRunCodes = kLastCode + 2;
+constexpr uint32_t kRunScratch = kRunCodes * 256;
 
 // A string one pixel longer than a code's that is in the table: the pixel
 // that extends it and its code. Apart, so that following a run loads the
@@ -127,6 +145,18 @@ struct Scratch {
   std::unique_ptr<CodeInfo[]> info{new CodeInfo[kNoString + 1]};
   std::unique_ptr<Children[]> children{new Children[kNoString + 1]};
   std::unique_ptr<uint16_t[]> rootChildren{new uint16_t[kRootPairs]()};
+  // By colour, the codes of its one-colour strings by length (from 3 to
+  // longestRun; those of two pixels are among the root children), so that
+  // a run of one colour is matched in one step. Only the entries up to the
+  // longest are read: nothing needs emptying.
+  std::unique_ptr<uint16_t[]> runCodes{new uint16_t[kRunScratch + 1]};
+  // By colour, the length of the longest one-colour string in the table,
+  // or 2 when none is longer (the one of two may be missing then); one more
+  // entry takes the stores for strings of more than one colour.
+  uint32_t longestRun[257] = {};
+  // By code: the colour plus 1 when the string is that colour repeated,
+  // else 0.
+  std::unique_ptr<uint16_t[]> runOf{new uint16_t[kNoString + 1]};
   std::vector<uint8_t> staged;
   std::vector<uint8_t> framed;
   bool inUse = false;
@@ -181,6 +211,60 @@ inline uint32_t PixelAt(const uint8_t* row, int x) {
   } else {
     return (row[x >> 3] >> (7 - (x & 7))) & 0x01;
   }
+}
+
+// Whether runs of one colour cover a good part of the picture: a quarter of
+// the 8-byte words in every fourth row repeat one byte.
+template <int Bits>
+bool ManyRuns(const uint8_t* pixels, int width, int height, size_t stride) {
+  const size_t rowBytes = (static_cast<size_t>(Bits) * static_cast<size_t>(width) + 7) / 8;
+  size_t words = 0, alike = 0;
+  for (int y = 0; y < height; y += 4) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (size_t i = 0; i + 8 <= rowBytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + i, 8);
+      ++words;
+      alike += word == (word & 0xFF) * 0x0101010101010101ull;
+    }
+  }
+  return words > 0 && alike * 4 >= words;
+}
+
+// Whether the four pixels from x on equal p.
+template <int Bits>
+inline bool FourAlike(const uint8_t* row, int x, uint32_t p) {
+  if constexpr (Bits == 8) {
+    uint32_t word;
+    std::memcpy(&word, row + x, 4);
+    return word == p * 0x01010101u;
+  } else {
+    return PixelAt<Bits>(row, x + 1) == p && PixelAt<Bits>(row, x + 2) == p && PixelAt<Bits>(row, x + 3) == p;
+  }
+}
+
+// How many of the limit pixels from x on equal p.
+template <int Bits>
+inline uint32_t SameAhead(const uint8_t* row, int x, uint32_t limit, uint32_t p) {
+  uint32_t n = 0;
+  if constexpr (Bits == 8) {
+    const uint64_t all = p * 0x0101010101010101ull;
+    const uint8_t* at = row + x;
+    for (; n + 8 <= limit; n += 8) {
+      uint64_t word;
+      std::memcpy(&word, at + n, 8);
+      if (const uint64_t differ = word ^ all; differ != 0) {
+        if constexpr (std::endian::native == std::endian::little)
+          return n + static_cast<uint32_t>(std::countr_zero(differ)) / 8;
+        else
+          break;
+      }
+    }
+    while (n < limit && at[n] == p) ++n;
+  } else {
+    while (n < limit && PixelAt<Bits>(row, x + static_cast<int>(n)) == p) ++n;
+  }
+  return n;
 }
 
 // Stores the value's bytes lowest first.
@@ -249,10 +333,21 @@ class Encoder {
 
   template <int Bits>
   void Dispatch() {
-    if (progress_)
-      EncodeRows<Bits, true>();
+    // Following runs of one colour in one step costs a little on every code,
+    // which pictures without such runs (photographs, dithering) would pay
+    // for nothing.
+    if (ManyRuns<Bits>(pixels_, width_, height_, stride_))
+      Dispatch<Bits, true>();
     else
-      EncodeRows<Bits, false>();
+      Dispatch<Bits, false>();
+  }
+
+  template <int Bits, bool Runs>
+  void Dispatch() {
+    if (progress_)
+      EncodeRows<Bits, true, Runs>();
+    else
+      EncodeRows<Bits, false, Runs>();
   }
 
   // Writes the complete 255-byte sub-blocks among the first pos staged bytes
@@ -274,13 +369,16 @@ class Encoder {
     return rest;
   }
 
-  template <int Bits, bool Report>
+  template <int Bits, bool Report, bool Runs>
   void EncodeRows() {
     uint32_t* const table = scratch_.table.get();
     uint16_t* const slotOfCode = scratch_.slotOfCode.get();
     CodeInfo* const info = scratch_.info.get();
     Children* const children = scratch_.children.get();
     uint16_t* const rootChildren = scratch_.rootChildren.get();
+    uint16_t* const runCodes = scratch_.runCodes.get();
+    uint32_t* const longestRun = scratch_.longestRun;
+    uint16_t* const runOf = scratch_.runOf.get();
     uint8_t* const out = scratch_.staged.data();
     const uint32_t initWidth = initWidth_;
     const uint32_t clearCode = clearCode_;
@@ -291,15 +389,33 @@ class Encoder {
     const uint32_t rootShift = initWidth - 1;
 
     // Roots: one-pixel strings.
-    for (uint32_t p = 0; p < clearCode; ++p) info[p] = CodeInfo{(p + 3) * 301, 1 + 5}, children[p] = Children{};
+    for (uint32_t p = 0; p < clearCode; ++p) {
+      info[p] = CodeInfo{(p + 3) * 301, 1 + 5};
+      runOf[p] = static_cast<uint16_t>(p + 1);
+      children[p] = Children{};
+      longestRun[p] = 2;
+    }
     info[kNoString] = CodeInfo{};
     children[kNoString] = Children{};
+    // A new code: the string of prefix and p. A one-colour string joins its
+    // colour's list, as the longest (the one a pixel shorter was the longest).
+    // A new code that is p repeated length times (0 when it is not one
+    // colour): the longest of its colour, since the one a pixel shorter was.
+    // Without branches: whether a new string is one colour is as good as
+    // random in photographs.
+    auto noteRun = [&](uint32_t code, uint32_t p, uint32_t length) LORVANE_ALWAYS_INLINE {
+      const bool same = length != 0;
+      runCodes[same ? length * 256 + p : kRunScratch] = static_cast<uint16_t>(code);
+      longestRun[same ? p : 256] = length;
+    };
     // The newest extension of prefix, found or made: code, by pixel p.
-    auto remember = [&](uint32_t prefix, uint32_t code, uint32_t p) {
+    auto remember = [&](uint32_t prefix, uint32_t code, uint32_t p) LORVANE_ALWAYS_INLINE {
       children[prefix].older = children[prefix].recent;
       children[prefix].recent = Link(code, p);
     };
 
+    // The helpers below are inlined by force: a call would keep every local
+    // they capture in memory throughout the loop.
     size_t pos = 0;      // staged bytes
     uint64_t acc = 0;    // bits not yet staged, lowest first
     uint32_t nbits = 0;  // bits held in acc, below 8 between codes
@@ -312,7 +428,7 @@ class Encoder {
 
     // Branch-free: the accumulator's bytes are always stored, and the whole
     // ones among them kept.
-    auto put = [&](uint32_t code) {
+    auto put = [&](uint32_t code) LORVANE_ALWAYS_INLINE {
       acc |= static_cast<uint64_t>(code) << nbits;
       nbits += codeWidth;
       Store64(out + pos, acc);
@@ -324,7 +440,7 @@ class Encoder {
     // The pixel that began the next string and a clear code; the table
     // starts over.
     // Empties the slots and root children the codes assigned so far hold.
-    auto forgetEntries = [&] {
+    auto forgetEntries = [&]() LORVANE_ALWAYS_INLINE {
       // After a long run of codes it is cheaper to empty both tables whole
       // than to visit each code's entry.
       if (lastCode - endCode > 1024) {
@@ -339,11 +455,12 @@ class Encoder {
           table[slotOfCode[code]] = 0;
       }
     };
-    auto startOver = [&](uint32_t p) {
+    auto startOver = [&](uint32_t p) LORVANE_ALWAYS_INLINE {
       put(p);
       put(clearCode);
       forgetEntries();
       for (uint32_t code = 0; code <= lastCode; ++code) children[code] = Children{};
+      for (uint32_t c = 0; c < clearCode; ++c) longestRun[c] = 2;
       prefix = kNoString;
       lonePixel = p;
       lastCode = endCode;
@@ -359,6 +476,23 @@ class Encoder {
       const uint8_t* line = pixels_ + static_cast<size_t>(height_ - 1 - row) * stride_;
       for (int x = 0; x < width_; ++x) {
         uint32_t p = PixelAt<Bits>(line, x);
+        // A pixel followed by more of its colour: straight to the longest
+        // one-colour string the pixels and the table allow. (Runs start
+        // there: a one-colour string that stops short of the longest stops
+        // at another colour.) Asked only at four pixels alike, which photographs rarely have,
+        // so that the branch is well predicted in them too.
+        if (Runs && x + 3 < width_ && FourAlike<Bits>(line, x, p) && prefix == p) {
+          const uint32_t longest = longestRun[p];
+          if (longest > 2) {
+            const uint32_t more = SameAhead<Bits>(line, x, std::min<uint32_t>(width_ - x, longest - 1), p);
+            if (more >= 2) {
+              prefix = runCodes[(1 + more) * 256 + p];
+              x += static_cast<int>(more);
+              if (x == width_) break;
+              p = PixelAt<Bits>(line, x);
+            }
+          }
+        }
         // Along a run of shortcuts in a loop of its own, which keeps the
         // little it needs in registers.
         {
@@ -394,7 +528,9 @@ class Encoder {
           rootChildren[pair] = static_cast<uint16_t>(lastCode);
           slotOfCode[lastCode] = static_cast<uint16_t>(pair);
           const CodeInfo& root = info[prefix];
+          const bool same = Runs && p == prefix;
           info[lastCode] = CodeInfo{((p + root.growth) * root.hash) % kSlots, kPairGrowth};
+          if constexpr (Runs) runOf[lastCode] = static_cast<uint16_t>(same ? p + 1 : 0);
           children[lastCode] = Children{};
           remember(prefix, lastCode, p);
           prefix = p;
@@ -432,7 +568,10 @@ class Encoder {
         table[slot] = (key << kKeyShift) | lastCode;
         slotOfCode[lastCode] = static_cast<uint16_t>(slot);
         info[lastCode] = CodeInfo{hash, current.growth + 1};
+        const bool same = Runs && runOf[prefix] == p + 1;
+        if constexpr (Runs) runOf[lastCode] = static_cast<uint16_t>(same ? p + 1 : 0);
         children[lastCode] = Children{};
+        if constexpr (Runs) noteRun(lastCode, p, same ? current.growth - 4u : 0);
         remember(prefix, lastCode, p);
         prefix = p;
         if (lastCode >= maxCode) {

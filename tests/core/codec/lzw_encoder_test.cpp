@@ -147,6 +147,22 @@ std::vector<uint8_t> PatchyIndices(int width, int height, int bits, uint32_t see
   return indices;
 }
 
+// Flat areas of one colour in rows of varied length, now and then a stray
+// pixel: long one-colour runs of several colours, across row ends too.
+std::vector<uint8_t> BlockIndices(int width, int height, int bits, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> indices(size_t(width) * size_t(height));
+  const uint32_t mask = (1u << bits) - 1;
+  size_t i = 0;
+  while (i < indices.size()) {
+    const uint8_t colour = uint8_t(random() & mask);
+    const size_t length = std::min<size_t>(1 + random() % 3000, indices.size() - i);
+    for (size_t k = 0; k < length; ++k) indices[i + k] = random() % 97 == 0 ? uint8_t(random() & mask) : colour;
+    i += length;
+  }
+  return indices;
+}
+
 // The encoder in its plainest form, on top-first indices: a hash table of
 // 17777 slots probed one slot up at a time and emptied at every reset, the
 // running hash and length, and a 260-byte sub-block buffer. The real one
@@ -517,6 +533,9 @@ const RoundTrip kRoundTrips[] = {
     {"8-bit patches, odd width", 257, 255, 8, false, PatchyIndices},
     {"8-bit patches, interlaced", 99, 70, 8, true, PatchyIndices},
     {"8-bit long run, resets", 1000, 9000, 8, false, OneColour},
+    {"8-bit blocks, resets", 640, 480, 8, false, BlockIndices},
+    {"4-bit blocks, interlaced", 333, 200, 4, true, BlockIndices},
+    {"1-bit blocks", 301, 100, 1, false, BlockIndices},
     {"1x1", 1, 1, 8, false, NoiseIndices},
     {"one column", 1, 50, 4, false, PatchyIndices},
 };
