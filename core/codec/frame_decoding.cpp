@@ -123,28 +123,38 @@ lorvane::Bitmap* GIFFrame::DecodedBitmap() {
   if (bitmap_ && !bitmap_->Empty()) return bitmap_.get();
   // An empty bitmap already made is kept: callers may hold the pointer while
   // other frames are measured or drawn, and a raster of no pixels never
-  // fills it.
-  if (!bitmap_) MakeEmptyBitmap();
-  if (!item_->HasImageData()) return bitmap_.get();
+  // fills it. A frame without one gets an empty one only when it is not
+  // about to get its picture (most frames of a document being opened).
+  auto keepEmpty = [this] {
+    if (!bitmap_) MakeEmptyBitmap();
+    return bitmap_.get();
+  };
+  if (!item_->HasImageData()) return keepEmpty();
   // The same picture DecodeToBitmapStream describes, decoded straight into
   // the bitmap's rows instead of going through a BMP image.
-  const int bits = ImageBitsFor(*item_);
-  const int32_t width = item_->Size.cx;
-  const int32_t height = item_->Size.cy;
-  CheckDecodableSize(width, height);
-  auto decoded = std::make_unique<lorvane::Bitmap>();
+  std::unique_ptr<lorvane::Bitmap> decoded;
   uint8_t* pixels = nullptr;
-  if (width > 0 && height > 0) {
-    decoded->NewDib(width, height, bits, DecodedPalette(item_->ColorTable, bits));
-    pixels = decoded->Bits();
+  try {
+    const int bits = ImageBitsFor(*item_);
+    const int32_t width = item_->Size.cx;
+    const int32_t height = item_->Size.cy;
+    CheckDecodableSize(width, height);
+    if (width > 0 && height > 0) {
+      decoded = std::make_unique<lorvane::Bitmap>();
+      decoded->NewDib(width, height, bits, DecodedPalette(item_->ColorTable, bits));
+      pixels = decoded->Bits();
+    }
+    bool damaged = false;
+    item_->ImageData->SetPosition(0);
+    DecodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damaged, pixels,
+                 AcceptDamagedData);
+    damaged_ = damaged_ || damaged;
+  } catch (...) {
+    keepEmpty();
+    throw;
   }
-  bool damaged = false;
-  item_->ImageData->SetPosition(0);
-  DecodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damaged, pixels,
-               AcceptDamagedData);
-  damaged_ = damaged_ || damaged;
   // A raster of no pixels leaves the bitmap empty.
-  if (!pixels) return bitmap_.get();
+  if (!pixels) return keepEmpty();
   bitmap_ = std::move(decoded);
   if (!bitmap_->Monochrome()) bitmap_->SetHandleType(bmDDB);
   return bitmap_.get();
