@@ -3,7 +3,8 @@
 // giflib: EGifOpen to memory, screen and image descriptors, EGifPutLine per
 // row, EGifCloseFile. Sizes compare the rasters alone (code size byte,
 // sub-blocks, terminator); giflib's header, colour table, descriptor and
-// trailer are left out.
+// trailer are left out. Two tables: every output in fresh memory, and the
+// output buffers reused from round to round.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -46,8 +47,8 @@ double Seconds(const std::function<void()>& run) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-size_t OursEncode(const Input& input) {
-  MemoryStream raster;
+size_t OursEncode(const Input& input, MemoryStream& raster) {
+  raster.Clear();
   EncodeRaster(raster, kWidth, kHeight, 8, false, {}, input.dib.data());
   return raster.Length();
 }
@@ -58,8 +59,8 @@ int WriteToBytes(GifFileType* gif, const GifByteType* data, int length) {
   return length;
 }
 
-size_t GiflibEncode(const Input& input, const std::vector<GifColorType>& palette) {
-  std::vector<uint8_t> out;
+size_t GiflibEncode(const Input& input, const std::vector<GifColorType>& palette, std::vector<uint8_t>& out) {
+  out.clear();
   int error = 0;
   GifFileType* gif = EGifOpen(&out, WriteToBytes, &error);
   ColorMapObject* map = GifMakeMapObject(256, palette.data());
@@ -90,25 +91,37 @@ int main(int argc, char** argv) {
   for (const test::Rgb& c : test::SpreadPalette(256, 1)) palette.push_back(GifColorType{c.r, c.g, c.b});
 
   const double megapixels = kWidth * kHeight / 1e6;
-  std::printf("%-18s %9s %9s %9s %9s %7s %11s %11s %7s\n", "input", "ours ms", "gifl ms", "ours MP/s",
-              "gifl MP/s", "speedup", "ours bytes", "gifl bytes", "size");
-  double slowest = 1e9, largest = 0;
-  for (const Input& input : inputs) {
-    // Best of several interleaved rounds, so both see the same machine state.
-    double ours = 1e9, theirs = 1e9;
-    size_t ourSize = 0, theirSize = 0;
-    for (int r = 0; r < rounds; ++r) {
-      ours = std::min(ours, Seconds([&] { ourSize = OursEncode(input); }));
-      theirs = std::min(theirs, Seconds([&] { theirSize = GiflibEncode(input, palette); }));
+  // Fresh: each encode writes into new memory, as saving a document does;
+  // what that memory costs (page faults, growing the buffer) is part of the
+  // time, and it depends on what the allocator has at hand. Reused: the
+  // output buffers keep their memory from one round to the next, which
+  // leaves the encoders alone.
+  for (const bool reuse : {false, true}) {
+    std::printf("%s\n", reuse ? "output buffers reused (the encoders alone):"
+                               : "output written to fresh memory (as a save does):");
+    std::printf("%-18s %9s %9s %9s %9s %7s %11s %11s %7s\n", "input", "ours ms", "gifl ms", "ours MP/s",
+                "gifl MP/s", "speedup", "ours bytes", "gifl bytes", "size");
+    double slowest = 1e9, largest = 0;
+    for (const Input& input : inputs) {
+      // Best of several interleaved rounds, so both see the same machine state.
+      double ours = 1e9, theirs = 1e9;
+      size_t ourSize = 0, theirSize = 0;
+      MemoryStream ourOutput;
+      std::vector<uint8_t> theirOutput;
+      for (int r = 0; r < rounds; ++r) {
+        if (!reuse) ourOutput = MemoryStream(), theirOutput = std::vector<uint8_t>();
+        ours = std::min(ours, Seconds([&] { ourSize = OursEncode(input, ourOutput); }));
+        theirs = std::min(theirs, Seconds([&] { theirSize = GiflibEncode(input, palette, theirOutput); }));
+      }
+      const double speedup = theirs / ours;
+      const double sizeRatio = double(ourSize) / double(theirSize);
+      slowest = std::min(slowest, speedup);
+      largest = std::max(largest, sizeRatio);
+      std::printf("%-18s %9.2f %9.2f %9.1f %9.1f %7.2f %11zu %11zu %7.4f\n", input.name.c_str(), ours * 1e3,
+                  theirs * 1e3, megapixels / ours, megapixels / theirs, speedup, ourSize, theirSize, sizeRatio);
     }
-    const double speedup = theirs / ours;
-    const double sizeRatio = double(ourSize) / double(theirSize);
-    slowest = std::min(slowest, speedup);
-    largest = std::max(largest, sizeRatio);
-    std::printf("%-18s %9.2f %9.2f %9.1f %9.1f %7.2f %11zu %11zu %7.4f\n", input.name.c_str(), ours * 1e3,
-                theirs * 1e3, megapixels / ours, megapixels / theirs, speedup, ourSize, theirSize, sizeRatio);
+    std::printf("lowest speedup (giflib time / ours): %.2f; largest size ratio (ours / giflib): %.4f\n\n", slowest,
+                largest);
   }
-  std::printf("lowest speedup (giflib time / ours): %.2f; largest size ratio (ours / giflib): %.4f\n", slowest,
-              largest);
   return 0;
 }
