@@ -45,10 +45,10 @@
 // cheaper than visiting each; the tables live from one encode to the next
 // on the thread (Scratch), empty between encodes. In pictures with many runs
 // of one colour (screens, drawings; a quick look at the rows decides) a
-// pixel followed by more of its colour goes straight to the longest
-// one-colour string the table holds and the pixels allow: each colour keeps
-// its one-colour strings by length, and the pixels are compared eight at a
-// time. The same greedy match, in one step instead of one per pixel; other
+// one-colour string followed by more of its colour goes straight to the
+// longest one-colour string the table holds and the pixels allow: each
+// colour keeps its one-colour strings by length, and the pixels are
+// compared eight at a time. The same greedy match, in one step instead of one per pixel; other
 // pictures are spared keeping those lists. Codes are packed without
 // branches through a 64-bit accumulator into a staging buffer that is cut
 // into 255-byte sub-blocks: the LSB-first bit stream of the GIF89a standard,
@@ -99,8 +99,9 @@ constexpr uint32_t kRootPairs = 256 * 256;
 constexpr uint32_t kPairGrowth = 2 + 5;
 constexpr size_t kKeptBufferBytes = size_t(1) << 20;
 // One-colour strings of a colour per table: at most one per code. Kept by
-// length, then colour, so that the short ones of all colours lie together;
-// the entry past them takes the stores of strings of more than one colour.
+// colour, then length, so that a picture of a few colours in long runs
+// touches a few pages of the list; the entry past them all takes the stores
+// of strings of more than one colour.
 constexpr uint32_t kRunCodes = kLastCode + 2;
 constexpr uint32_t kRunScratch = kRunCodes * 256;
 
@@ -405,7 +406,7 @@ class Encoder {
     // random in photographs.
     auto noteRun = [&](uint32_t code, uint32_t p, uint32_t length) LORVANE_ALWAYS_INLINE {
       const bool same = length != 0;
-      runCodes[same ? length * 256 + p : kRunScratch] = static_cast<uint16_t>(code);
+      runCodes[same ? p * kRunCodes + length : kRunScratch] = static_cast<uint16_t>(code);
       longestRun[same ? p : 256] = length;
     };
     // The newest extension of prefix, found or made: code, by pixel p.
@@ -476,17 +477,28 @@ class Encoder {
       const uint8_t* line = pixels_ + static_cast<size_t>(height_ - 1 - row) * stride_;
       for (int x = 0; x < width_; ++x) {
         uint32_t p = PixelAt<Bits>(line, x);
-        // A pixel followed by more of its colour: straight to the longest
-        // one-colour string the pixels and the table allow. (Runs start
-        // there: a one-colour string that stops short of the longest stops
-        // at another colour.) Asked only at four pixels alike, which photographs rarely have,
-        // so that the branch is well predicted in them too.
-        if (Runs && x + 3 < width_ && FourAlike<Bits>(line, x, p) && prefix == p) {
+        // A one-colour string followed by more of its colour: straight to
+        // the longest one-colour string the pixels and the table allow. Asked
+        // only at four pixels alike, which photographs rarely have, so that
+        // the branch is well predicted in them too.
+        if (Runs && x + 3 < width_ && FourAlike<Bits>(line, x, p)) {
+          // The length of the string so far when it is p repeated, else 0:
+          // a root, a two-pixel string among the root children, or a longer
+          // one in p's list (which holds every length from 3 to the longest).
+          uint32_t length = 0;
+          if (prefix == p) {
+            length = 1;
+          } else if (prefix < kNoString) {
+            const uint32_t have = info[prefix].growth - 5;
+            if (have == 2 ? rootChildren[(p << rootShift) | p] == prefix
+                          : have >= 3 && have <= longestRun[p] && runCodes[p * kRunCodes + have] == prefix)
+              length = have;
+          }
           const uint32_t longest = longestRun[p];
-          if (longest > 2) {
-            const uint32_t more = SameAhead<Bits>(line, x, std::min<uint32_t>(width_ - x, longest - 1), p);
-            if (more >= 2) {
-              prefix = runCodes[(1 + more) * 256 + p];
+          if (length != 0 && longest > length) {
+            const uint32_t more = SameAhead<Bits>(line, x, std::min<uint32_t>(width_ - x, longest - length), p);
+            if (length + more >= 3) {
+              prefix = runCodes[p * kRunCodes + length + more];
               x += static_cast<int>(more);
               if (x == width_) break;
               p = PixelAt<Bits>(line, x);
