@@ -23,8 +23,8 @@
 // which places rows (interlaced or not) and packs 1- and 4-bit pixels, when
 // the window fills and on every way out, errors included.
 //
-// The code stream is gathered once from its sub-blocks into one buffer. The
-// sub-block boundaries are remembered, because the stream position that
+// The code stream is gathered from its sub-blocks into one buffer, a piece
+// at a time (kGatherBytes). The sub-block boundaries are remembered, because the stream position that
 // progress reports and read errors depend on moves a whole sub-block at a
 // time, exactly when a code needs bits the blocks read so far do not hold.
 #include "codec/lzw_decoder.h"
@@ -74,6 +74,10 @@ constexpr uint32_t kCopySlack = 32;
 // Window layout: one byte per root value (so that a root is copied like any
 // string), then the decoded pixels.
 constexpr uint32_t kPixelsOffset = kTableSize;
+// Code stream bytes gathered at a time, and the zeros after them that let
+// a code be read with one 4-byte load.
+constexpr size_t kGatherBytes = 7;
+constexpr size_t kLoadSlack = 8;
 // Window used when nothing can be stored (no columns).
 constexpr size_t kDiscardWindow = 64 * 1024;
 
@@ -192,7 +196,7 @@ class RasterDecoder {
  public:
   RasterDecoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                 const ProgressProc& progress, uint8_t* pixels, bool tolerant, size_t windowPixels,
-                Scratch& scratch)
+                size_t gatherBytes, Scratch& scratch)
       : data_(scratch.data),
         blocks_(scratch.blocks),
         scratch_(scratch),
@@ -204,7 +208,8 @@ class RasterDecoder {
         progress_(progress),
         pixels_(pixels),
         tolerant_(tolerant),
-        windowPixels_(std::clamp<size_t>(windowPixels, 1, size_t(1) << 30)) {
+        windowPixels_(std::clamp<size_t>(windowPixels, 1, size_t(1) << 30)),
+        gatherBytes_(std::max<size_t>(gatherBytes, 1)) {
     stride_ = (static_cast<size_t>(bits_) * static_cast<size_t>(std::max(width_, 0)) + 31) / 32 * 4;
     if (height_ <= 0)
       total_ = 0;
@@ -256,24 +261,16 @@ class RasterDecoder {
     started_ = true;
 
     // The code stream as the reader will meet it, up to the first sub-block
-    // whose length byte promises more than the raster holds.
+    // whose length byte promises more than the raster holds, a piece at a
+    // time.
+    rasterMemory_ = mem;
+    rasterLength_ = length;
+    rasterNext_ = p;
     data_.clear();
     blocks_.clear();
     blocks_.reserve((length - p) / 200 + 2);
     blocks_.push_back({0, static_cast<int64_t>(p)});
-    data_.reserve(length - p + 8);
-    while (p < length) {
-      const size_t n = mem[p++];
-      if (n > length - p) {
-        badBlock_ = true;
-        break;
-      }
-      data_.insert(data_.end(), mem + p, mem + p + n);
-      p += n;
-      blocks_.push_back({static_cast<uint64_t>(data_.size()) * 8, static_cast<int64_t>(p)});
-    }
-    bitLimit_ = static_cast<uint64_t>(data_.size()) * 8;
-    data_.resize(data_.size() + 8, 0);  // room for 4-byte loads at the end
+    Refill();
 
     if (cs < 2 || cs > 9) {
       if (!tolerant_) throw EInvalidGraphicOperation("GIF code size not in range 2 to 9");
@@ -320,10 +317,45 @@ class RasterDecoder {
   // Pixels decoded so far, the window's share included.
   uint64_t Decoded() const { return base_ + (out_ - kPixelsOffset); }
 
+  // Moves the bytes not yet read to the front of the code stream and
+  // gathers sub-blocks after them, gatherBytes_ more or up to the end of the
+  // raster (or a sub-block cut short): a piece that stays in the cache, where
+  // gathering a large raster whole would stream it through memory twice.
+  void Refill() {
+    const size_t have = data_.empty() ? 0 : data_.size() - kLoadSlack;
+    const size_t drop = std::min<size_t>(bitPos_ >> 3, have);
+    if (drop > 0 && have > drop) std::memmove(data_.data(), data_.data() + drop, have - drop);
+    data_.resize(have - drop);
+    bitBase_ += uint64_t(drop) * 8;
+    bitPos_ -= uint64_t(drop) * 8;
+    const uint8_t* const mem = rasterMemory_;
+    const size_t length = rasterLength_;
+    size_t p = rasterNext_;
+    const size_t target = data_.size() + gatherBytes_;
+    while (p < length && data_.size() < target) {
+      const size_t n = mem[p++];
+      if (n > length - p) {
+        badBlock_ = true;
+        p = length;
+        break;
+      }
+      data_.insert(data_.end(), mem + p, mem + p + n);
+      p += n;
+      blocks_.push_back({bitBase_ + static_cast<uint64_t>(data_.size()) * 8, static_cast<int64_t>(p)});
+    }
+    rasterNext_ = p;
+    bitLimit_ = static_cast<uint64_t>(data_.size()) * 8;
+    data_.resize(data_.size() + kLoadSlack, 0);  // room for 4-byte loads at the end
+  }
+
   // Reads the next code into code_; past the last sub-block either raises the
   // read error of a sub-block cut short or marks the raster exhausted.
   void ReadCode() {
-    const uint64_t need = bitPos_ + codeWidth_;
+    uint64_t need = bitPos_ + codeWidth_;
+    if (need > bitLimit_ && rasterNext_ < rasterLength_) {
+      Refill();
+      need = bitPos_ + codeWidth_;
+    }
     if (need > bitLimit_) {
       if (badBlock_) {
         readFailed_ = true;
@@ -345,7 +377,7 @@ class RasterDecoder {
 
   void ReportRunning() {
     if (rasterSize_ <= 0) return;
-    const int64_t pos = PositionFor(bitPos_);
+    const int64_t pos = PositionFor(bitBase_ + bitPos_);
     progress_(psRunning, static_cast<uint8_t>(pos * 100 / rasterSize_), emptyMessage_);
   }
 
@@ -466,7 +498,10 @@ class RasterDecoder {
       const uint64_t need = bitPos + codeWidth;
       if (need > bitLimit) [[unlikely]] {
         sync();
-        ReadCode();  // raises or marks the raster exhausted
+        ReadCode();  // gathers more, or raises, or marks the raster exhausted
+        if constexpr (kProgress) {
+          if (!exhausted_) ReportRunning();
+        }
         return true;
       }
       code = (Load32LE(data + (bitPos >> 3)) >> (bitPos & 7)) & codeMask;
@@ -586,7 +621,7 @@ class RasterDecoder {
 
   void Finish() {
     EmitWindow();
-    raster_.SetPosition(exhausted_ ? rasterSize_ : PositionFor(bitPos_));
+    raster_.SetPosition(exhausted_ ? rasterSize_ : PositionFor(bitBase_ + bitPos_));
     if (exhausted_ && Decoded() < total_) {
       if (!tolerant_) throw EReadError();
       damaged_ = true;
@@ -598,7 +633,7 @@ class RasterDecoder {
   void Abandon() {
     if (!started_ || !window_) return;
     if (out_ > kPixelsOffset) EmitWindow();
-    raster_.SetPosition(readFailed_ || exhausted_ ? rasterSize_ : PositionFor(bitPos_));
+    raster_.SetPosition(readFailed_ || exhausted_ ? rasterSize_ : PositionFor(bitBase_ + bitPos_));
   }
 
   // The row cursor: stores n pixels in decode order from the current column.
@@ -663,6 +698,7 @@ class RasterDecoder {
   uint8_t* const pixels_;
   const bool tolerant_;
   const size_t windowPixels_;
+  const size_t gatherBytes_;
   const std::string emptyMessage_;
   size_t stride_ = 0;
   uint64_t total_ = 0;  // pixels of the frame
@@ -671,8 +707,12 @@ class RasterDecoder {
   int64_t rasterSize_ = 0;
   bool started_ = false;
   size_t block_ = 0;
-  uint64_t bitLimit_ = 0;
-  uint64_t bitPos_ = 0;
+  const uint8_t* rasterMemory_ = nullptr;
+  size_t rasterLength_ = 0;
+  size_t rasterNext_ = 0;  // the next sub-block's length byte
+  uint64_t bitBase_ = 0;   // code stream bits before data_'s first byte
+  uint64_t bitLimit_ = 0;  // bits in data_
+  uint64_t bitPos_ = 0;    // in data_
   bool badBlock_ = false;
   bool readFailed_ = false;
   bool exhausted_ = false;
@@ -703,13 +743,14 @@ class RasterDecoder {
 };
 
 void Decode(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-            const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant, size_t windowPixels) {
+            const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant, size_t windowPixels,
+            size_t gatherBytes = kGatherBytes) {
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     throw std::invalid_argument("DecodeRaster: bits per pixel must be 1, 4 or 8");
   damaged = false;
   ScratchLease scratch;
   RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, tolerant,
-                        windowPixels, *scratch);
+                        windowPixels, gatherBytes, *scratch);
   decoder.Run(damaged);
 }
 
@@ -731,8 +772,9 @@ namespace lzw_internal {
 
 void DecodeRasterWithWindow(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                             const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant,
-                            size_t windowPixels) {
-  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, windowPixels);
+                            size_t windowPixels, size_t gatherBytes) {
+  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, windowPixels,
+         gatherBytes);
 }
 
 }  // namespace lzw_internal

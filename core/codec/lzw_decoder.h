@@ -81,11 +81,13 @@ int NextInterlacedRow(int row, int height, int& pass);
 namespace lzw_internal {
 
 // DecodeRaster with the decoder's pixel window limited to windowPixels
-// (clamped to 1 .. 2^30), so that tests reach the path of frames larger than
-// the window on small frames. Same results as DecodeRaster.
+// (clamped to 1 .. 2^30) and the code stream gathered gatherBytes at a time
+// (at least 1), so that tests reach the paths of frames larger than the
+// window and of rasters longer than a piece on small frames. Same results as
+// DecodeRaster.
 void DecodeRasterWithWindow(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                             const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant,
-                            size_t windowPixels);
+                            size_t windowPixels, size_t gatherBytes = 32 * 1024);
 
 }  // namespace lzw_internal
 

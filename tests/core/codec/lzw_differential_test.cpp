@@ -172,8 +172,9 @@ void Check(const RandomCase& c, uint32_t seed) {
     fast = RunDecoder(
         [&c](MemoryStream& raster, int width, int height, int bits, bool interlaced,
              const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant) {
+          // A small window comes with code stream pieces of a few bytes.
           lzw_internal::DecodeRasterWithWindow(raster, width, height, bits, interlaced, progress, damaged,
-                                               pixels, tolerant, c.window);
+                                               pixels, tolerant, c.window, 1 + c.window % 23);
         },
         c.raster, c.frame, c.options);
   }
