@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/thread_scratch.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -125,9 +126,8 @@ struct Block {
 };
 
 // The working memory of a decode, kept from one decode to the next on the
-// same thread: a document's frames then do not each pay for allocating,
-// zeroing and faulting in fresh memory, which costs more than decoding a
-// small frame does.
+// same thread (ScratchLease): allocating, zeroing and faulting in fresh
+// memory costs more than decoding a small frame does.
 struct Scratch {
   std::vector<uint8_t> data;
   std::vector<Block> blocks;
@@ -143,6 +143,15 @@ struct Scratch {
   uint32_t rootsReady = 0;
   uint32_t dirtyEnd = kTableSize;
 
+  void Lent() {}
+  // Windows of frames of more than 16 M pixels are not kept.
+  void Returned() {
+    if (windowBytes > (size_t(16) << 20)) {
+      window.reset();
+      windowBytes = 0;
+    }
+  }
+
   // A window of at least bytes, its first kTableSize bytes holding the root
   // values (never written over by decoding).
   uint8_t* Window(size_t bytes) {
@@ -156,40 +165,6 @@ struct Scratch {
     }
     return window.get();
   }
-};
-
-// Windows larger than this (frames of more than 16 M pixels) are not kept.
-constexpr size_t kKeptWindowBytes = size_t(16) << 20;
-
-// The thread's scratch, or a fresh one when a decode starts while another
-// runs on the thread (from a progress handler, say).
-class ScratchLease {
- public:
-  ScratchLease() {
-    thread_local Scratch shared;
-    if (shared.inUse) {
-      own_ = std::make_unique<Scratch>();
-      scratch_ = own_.get();
-    } else {
-      scratch_ = &shared;
-    }
-    scratch_->inUse = true;
-  }
-  ~ScratchLease() {
-    scratch_->inUse = false;
-    if (scratch_->windowBytes > kKeptWindowBytes) {
-      scratch_->window.reset();
-      scratch_->windowBytes = 0;
-    }
-    if (scratch_->data.capacity() > kKeptWindowBytes) scratch_->data = std::vector<uint8_t>();
-  }
-  ScratchLease(const ScratchLease&) = delete;
-  ScratchLease& operator=(const ScratchLease&) = delete;
-  Scratch& operator*() { return *scratch_; }
-
- private:
-  std::unique_ptr<Scratch> own_;
-  Scratch* scratch_;
 };
 
 class RasterDecoder {
@@ -748,7 +723,7 @@ void Decode(MemoryStream& raster, int width, int height, int bitsPerPixel, bool 
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     throw std::invalid_argument("DecodeRaster: bits per pixel must be 1, 4 or 8");
   damaged = false;
-  ScratchLease scratch;
+  ScratchLease<Scratch> scratch;
   RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, tolerant,
                         windowPixels, gatherBytes, *scratch);
   decoder.Run(damaged);

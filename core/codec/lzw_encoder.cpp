@@ -64,6 +64,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/thread_scratch.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -164,43 +165,19 @@ struct Scratch {
   // An encode stopped by an error may have left entries behind.
   bool dirty = false;
 
-  void Clean() {
+  void Lent() {
+    if (!dirty) return;
     std::memset(table.get(), 0, kSlots * sizeof(uint32_t));
     std::memset(rootChildren.get(), 0, kRootPairs * sizeof(uint16_t));
     dirty = false;
   }
-};
-
-// The thread's scratch, or a fresh one when an encode starts while another
-// runs on the thread (from a progress handler, say).
-class ScratchLease {
- public:
-  ScratchLease() {
-    thread_local Scratch shared;
-    if (shared.inUse) {
-      own_ = std::make_unique<Scratch>();
-      scratch_ = own_.get();
-    } else {
-      scratch_ = &shared;
-    }
-    if (scratch_->dirty) scratch_->Clean();
-    scratch_->inUse = true;
-  }
-  ~ScratchLease() {
-    scratch_->inUse = false;
-    // Buffers for very wide rows are not kept.
-    if (scratch_->staged.capacity() > kKeptBufferBytes) {
-      scratch_->staged = std::vector<uint8_t>();
-      scratch_->framed = std::vector<uint8_t>();
+  // Buffers for very wide rows are not kept.
+  void Returned() {
+    if (staged.capacity() > kKeptBufferBytes) {
+      staged = std::vector<uint8_t>();
+      framed = std::vector<uint8_t>();
     }
   }
-  ScratchLease(const ScratchLease&) = delete;
-  ScratchLease& operator=(const ScratchLease&) = delete;
-  Scratch& operator*() { return *scratch_; }
-
- private:
-  std::unique_ptr<Scratch> own_;
-  Scratch* scratch_;
 };
 
 template <int Bits>
@@ -665,7 +642,7 @@ void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel,
                                        : PixelsFit<4>(pixels, width, height, codeSize);
     if (!fit) throw EInvalidGraphicOperation("GIF image encoding error");
   }
-  ScratchLease scratch;
+  ScratchLease<Scratch> scratch;
   Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize, fullTable, *scratch).Run();
 }
 
