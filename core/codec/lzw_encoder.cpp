@@ -507,6 +507,9 @@ class Encoder {
             prefix = found;
             continue;
           }
+          // The same steps as at the end of the slot table's path below,
+          // written out twice: one helper for both measured 5 to 12 %
+          // slower.
           put(prefix);
           if (lastCode == fullAt) {  // a full table, kept a while: nothing new
             prefix = p;
