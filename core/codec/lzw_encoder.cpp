@@ -375,8 +375,6 @@ class Encoder {
     }
     info[kNoString] = CodeInfo{};
     children[kNoString] = Children{};
-    // A new code: the string of prefix and p. A one-colour string joins its
-    // colour's list, as the longest (the one a pixel shorter was the longest).
     // A new code that is p repeated length times (0 when it is not one
     // colour): the longest of its colour, since the one a pixel shorter was.
     // Without branches: whether a new string is one colour is as good as
