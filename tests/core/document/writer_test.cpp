@@ -1,12 +1,9 @@
 // Writing documents: the bytes the writer decides, round trips through
-// giflib's decoder, rasters kept byte for byte, and saving files safely.
+// giflib's decoder and rasters kept byte for byte. Saving to files is in
+// saving_file_test.cpp.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "model/gif_image.h"
@@ -333,54 +330,6 @@ TEST(WriterRoundTrip, FileFromAnotherEncoderKeepsItsRastersByteForByte) {
 }
 
 #endif  // LORVANE_HAVE_GIFLIB
-
-// A picture whose saving fails half-way, after writing some bytes.
-class FailingPicture : public Bitmap {
- public:
-  void SaveToStream(Stream& stream) override {
-    stream.WriteBuffer("partial", 7);
-    throw EWriteError();
-  }
-};
-
-TEST(SaveToFile, ReplacesOnlyAfterACompleteWriteAndKeepsPermissions) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("lorvane-save-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::path target = dir / "anim.gif";
-  {
-    std::ofstream(target) << "old content";
-  }
-  ::chmod(target.c_str(), 0640);
-
-  FailingPicture failing;
-  failing.NewDib(2, 2, 24);
-  EXPECT_THROW(failing.SaveToFile(target.string()), EWriteError);
-  std::ifstream in(target);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "old content");
-
-  GIFImage image;
-  LoadGif(image, test::SingleFrameGif("89a"));
-  image.SaveToFile(target.string());
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  GIFImage reread;
-  reread.LoadFromFile(target.string());
-  EXPECT_EQ(reread.Count(), 1);
-  // No temporary file is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-
-  // A folder that does not exist: the system's message, nothing written.
-  try {
-    image.SaveToFile((dir / "missing" / "x.gif").string());
-    FAIL();
-  } catch (const EStreamError& e) {
-    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
-  }
-  fs::remove_all(dir);
-}
 
 }  // namespace
 }  // namespace lorvane
