@@ -106,17 +106,31 @@ void GIFFrame::DecodeToBitmapStream(MemoryStream& stream) {
 
   // The pixel area is decoded straight into the stream's memory, zero-filled.
   stream.SetSize(int64_t(offset) + imageSize);
-  bool damaged = false;
+  RasterDamage damage = RasterDamage::None;
   try {
     item_->ImageData->SetPosition(0);
-    DecodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damaged,
+    DecodeRasterWithDamage(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damage,
                  stream.Memory() + offset, AcceptDamagedData);
   } catch (...) {
     stream.SetSize(offset);
     throw;
   }
-  damaged_ = damaged_ || damaged;
+  NoteDecoded(damage);
   stream.SetPosition(0);
+}
+
+void GIFFrame::NoteDecoded(RasterDamage damage) {
+  if (damage != RasterDamage::None) MarkDamaged(DescribeRasterDamage(damage));
+  rasterChecked_ = true;
+}
+
+void GIFFrame::CheckRaster() {
+  if (rasterChecked_ || !item_->HasImageData()) return;
+  // Decoded as for display; a bitmap made only for the check is not kept,
+  // so that checking a long animation does not hold all its pictures.
+  const bool hadBitmap = bitmap_ != nullptr;
+  DecodedBitmap();
+  if (!hadBitmap) bitmap_.reset();
 }
 
 lorvane::Bitmap* GIFFrame::DecodedBitmap() {
@@ -144,11 +158,11 @@ lorvane::Bitmap* GIFFrame::DecodedBitmap() {
       decoded->NewDib(width, height, bits, DecodedPalette(item_->ColorTable, bits));
       pixels = decoded->Bits();
     }
-    bool damaged = false;
+    RasterDamage damage = RasterDamage::None;
     item_->ImageData->SetPosition(0);
-    DecodeRaster(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damaged, pixels,
+    DecodeRasterWithDamage(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damage, pixels,
                  AcceptDamagedData);
-    damaged_ = damaged_ || damaged;
+    NoteDecoded(damage);
   } catch (...) {
     keepEmpty();
     throw;

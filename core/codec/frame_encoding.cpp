@@ -88,7 +88,12 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
   } else {
     hasLocalColorTable_ = true;
   }
-  owner_->GrowLogicalSize(int64_t(width) + origin_.x, int64_t(height) + origin_.y);
+  // Our own encoding is sound, and a frame read with the file's screen
+  // stays within the screen the file declared.
+  damaged_ = false;
+  damageNote_.clear();
+  rasterChecked_ = true;
+  if (!keepsFileScreen_) owner_->GrowLogicalSize(int64_t(width) + origin_.x, int64_t(height) + origin_.y);
 }
 
 void GIFFrame::MakeGrayscale(bool encodeNow) {
@@ -123,6 +128,15 @@ void GIFFrame::MakeGrayscale(bool encodeNow) {
   if (transparentColor_ != clNone) transparentColor_ = GrayColor(transparentColor_);
   gray->SetPosition(0);
   bitmap_->LoadFromStream(*gray);
+}
+
+void GIFFrame::RepairRaster() {
+  if (!damaged_ || !item_->HasImageData() || item_->Size.cx == 0 || item_->Size.cy == 0) return;
+  // The decoded picture as indices and the colours they stand for; encoded
+  // as it is, without any reduction.
+  MemoryStream decoded;
+  DecodeToBitmapStream(decoded);
+  EncodeBitmapStream(decoded);
 }
 
 void GIFImage::EncodeAllFrames(bool refreshBitmaps) {

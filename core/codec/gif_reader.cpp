@@ -30,6 +30,7 @@ class ByteCursor {
   size_t Size() const { return size_; }
   size_t Position() const { return pos_; }
   void SkipToEnd() { pos_ = size_; }
+  void Seek(size_t pos) { pos_ = std::min(pos, size_); }
   const uint8_t* Here() const { return data_ + pos_; }
   void Skip(size_t n) { pos_ += std::min(n, Remaining()); }
 
@@ -101,12 +102,24 @@ class GIFReaderImpl {
   void Read();
 
  private:
-  uint8_t NextIntroducer();
+  enum class FrameRead { Complete, Partial, Lost };
+
   std::unique_ptr<StringList> ReadSubBlocks();
-  std::unique_ptr<Extension> ParseExtension();
-  std::unique_ptr<ExtensionList> ReadExtensionRun(uint8_t& introducer);
-  void ReadFrame(GIFFrame& frame);
+  // The extension after an introducer, added to pending (a looping block
+  // sets the document's looping instead). False when the data ends before
+  // its label.
+  bool ReadExtension(ExtensionList& pending);
+  FrameRead ReadFrame(GIFFrame& frame);
+  void ReadFrameProperties(GIFFrame& frame);
+  void CheckFrameSize(const GIFFrame& frame);
   void MakeEntryUnique(GIFColors& table, int index);
+  // Whether the bytes at the position look like the block the byte before
+  // them introduces; used to find the way back into the blocks after bytes
+  // that start none.
+  bool LooksLikeExtension() const;
+  void Note(const std::string& note) { image_.readNotes_.push_back(note); }
+  void EndPending(std::unique_ptr<ExtensionList> pending);
+  void SettleScreen();
 
   GIFImage& image_;
   ByteCursor& in_;
@@ -117,13 +130,6 @@ class GIFReaderImpl {
   int64_t documentPixels_ = 0;
   const int64_t pixelBudget_;
 };
-
-uint8_t GIFReaderImpl::NextIntroducer() {
-  // Zero bytes where an introducer is expected are skipped.
-  uint8_t b = 0;
-  while (!in_.AtEnd() && b == 0) b = in_.Byte();
-  return b;
-}
 
 std::unique_ptr<StringList> GIFReaderImpl::ReadSubBlocks() {
   auto lines = std::make_unique<StringList>();
@@ -140,8 +146,9 @@ std::unique_ptr<StringList> GIFReaderImpl::ReadSubBlocks() {
   return lines;
 }
 
-std::unique_ptr<Extension> GIFReaderImpl::ParseExtension() {
-  uint8_t label = in_.Byte();
+bool GIFReaderImpl::ReadExtension(ExtensionList& pending) {
+  if (in_.AtEnd()) return false;
+  const uint8_t label = in_.Byte();
   auto extension = std::make_unique<Extension>();
   switch (label) {
     case 0xF9:
@@ -166,35 +173,29 @@ std::unique_ptr<Extension> GIFReaderImpl::ParseExtension() {
       extension->SubBlocks = ReadSubBlocks();
       break;
     default:
-      RaiseGIFError(Format("Unrecognized extension block: %.2X", label));
-  }
-  return extension;
-}
-
-std::unique_ptr<ExtensionList> GIFReaderImpl::ReadExtensionRun(uint8_t& introducer) {
-  auto list = std::make_unique<ExtensionList>();
-  while (introducer == kExtensionIntroducer) {
-    if (in_.AtEnd()) {
-      // The data ends where the label should be: nothing more to read.
-      introducer = kTrailer;
+      // Not ours to understand, but every extension is sub-blocks after its
+      // label: kept as read, like other programs' metadata.
+      extension->Kind = ekOther;
+      extension->Label = label;
+      extension->SubBlocks = ReadSubBlocks();
       break;
-    }
-    std::unique_ptr<Extension> extension = ParseExtension();
-    // A plain text block takes the extensions before it along, so they do
-    // not reach the next image.
-    if (extension->Kind == ekPlainText) list->clear();
-    if (extension->Kind == ekPlainText || extension->Kind == ekApplication) {
-      if (IsLoopingBlock(*extension)) {
-        image_.loopEnabled_ = true;
-        image_.repeats_ = LoopingBlockRepeats(*extension);
-      }
-    } else {
-      list->push_back(std::move(extension));
-    }
-    introducer = in_.AtEnd() ? kTrailer : NextIntroducer();
   }
-  if (list->empty()) return nullptr;
-  return list;
+  if (IsLoopingBlock(*extension)) {
+    image_.loopEnabled_ = true;
+    image_.repeats_ = LoopingBlockRepeats(*extension);
+    image_.loopBlockRead_ = true;
+    return true;
+  }
+  if (extension->Kind == ekPlainText) {
+    // The blocks before a plain text block are its own (its graphic control
+    // block governs the text, not the next image): they travel with it.
+    if (!pending.empty()) {
+      extension->Leading = std::make_unique<ExtensionList>(std::move(pending));
+      pending.clear();
+    }
+  }
+  pending.push_back(std::move(extension));
+  return true;
 }
 
 namespace {
@@ -229,33 +230,67 @@ void GIFReaderImpl::MakeEntryUnique(GIFColors& table, int index) {
     }
 }
 
-void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
+void GIFReaderImpl::CheckFrameSize(const GIFFrame& frame) {
+  const int32_t width = frame.item_->Size.cx, height = frame.item_->Size.cy;
+  // Refused here rather than when decoded, so that a document that opens
+  // can also be shown and saved.
+  if (!limits_.Allows(width, height))
+    RaiseGIFError(Format("GIF image too large to decode (%d x %d pixels; %s)", width, height,
+                         DescribePictureLimits(limits_).c_str()));
+  if (documentPixels_ + int64_t(width) * height > pixelBudget_)
+    RaiseGIFError(Format("GIF image too large to decode (more than %lld pixels in all frames from %lld bytes)",
+                         static_cast<long long>(pixelBudget_), static_cast<long long>(in_.Size())));
+  documentPixels_ += int64_t(width) * height;
+}
+
+GIFReaderImpl::FrameRead GIFReaderImpl::ReadFrame(GIFFrame& frame) {
   GIFItem& item = *frame.Item();
-  item.ImageData = std::make_unique<MemoryStream>();
-  try {
-    uint8_t descriptor[9];
-    in_.ReadStrict(descriptor, 9);
-    uint8_t packed = descriptor[8];
-    frame.interlace_ = (packed & 0x40) != 0;
-    if (packed & 0x80) {
-      item.BitsPerPixel = static_cast<uint8_t>((packed & 7) + 1);
-      frame.hasLocalColorTable_ = true;
-      ReadColorTable(in_, item.ColorTable, 1 << item.BitsPerPixel, true);
-    } else {
-      frame.hasLocalColorTable_ = false;
-      item.ColorTable = GIFColors{};
+  // Position and size: without them there is nothing to show.
+  uint8_t descriptor[9];
+  if (in_.Read(descriptor, 9) < 8) return FrameRead::Lost;
+  frame.origin_ = Point{GetU16(descriptor), GetU16(descriptor + 2)};
+  // A frame of no pixels stays one: it draws nothing but keeps its time.
+  item.Size = Extent{GetU16(descriptor + 4), GetU16(descriptor + 6)};
+  CheckFrameSize(frame);
+  const uint8_t packed = descriptor[8];
+  frame.interlace_ = (packed & 0x40) != 0;
+  bool cut = false;
+  if (packed & 0x80) {
+    item.BitsPerPixel = static_cast<uint8_t>((packed & 7) + 1);
+    frame.hasLocalColorTable_ = true;
+    const int count = 1 << item.BitsPerPixel;
+    if (in_.Remaining() < size_t(count) * 3) {
+      frame.MarkDamaged("the file ends inside its local colour table");
+      cut = true;
     }
+    ReadColorTable(in_, item.ColorTable, count, false);
+  } else {
+    frame.hasLocalColorTable_ = false;
+    item.ColorTable = image_.data_->ColorTable;
+  }
+
+  if (!cut && in_.AtEnd()) {
+    frame.MarkDamaged("the file ends before its pixel data");
+    cut = true;
+  }
+  if (cut) {
+    // The part that was read is kept; its pixels decode as far as there are
+    // any, which is none: a code size byte alone.
+    item.ImageData = std::make_unique<MemoryStream>();
+    const uint8_t codeSize = static_cast<uint8_t>(std::max<int>(2, item.BitsPerPixel));
+    item.ImageData->WriteBuffer(&codeSize, 1);
+    item.ImageData->SetPosition(0);
+  } else {
     // The code size byte and the sub-blocks as they are, shared with the
     // file's bytes; a block cut off by the end of the data is left out and
     // marks the frame damaged.
     const size_t start = in_.Position();
-    uint8_t codeSize;
-    in_.ReadStrict(&codeSize, 1);
+    in_.Skip(1);  // the code size byte
     size_t complete = in_.Position();
     while (!in_.AtEnd()) {
       uint8_t n = in_.Byte();
       if (n > in_.Remaining()) {
-        frame.damaged_ = true;
+        frame.MarkDamaged("the file ends inside its pixel data");
         in_.SkipToEnd();
         break;
       }
@@ -263,50 +298,79 @@ void GIFReaderImpl::ReadFrame(GIFFrame& frame) {
       complete = in_.Position();
       if (n == 0 || in_.AtEnd()) break;
     }
-    *item.ImageData = MemoryStream(source_, base_ + start, complete - start);
-    if (frame.damaged_ && !AcceptDamagedData) throw EReadError();
-
-    uint16_t width = GetU16(descriptor + 4);
-    uint16_t height = GetU16(descriptor + 6);
-    if (width == 0) width = image_.logicalWidth_;
-    if (height == 0) height = image_.logicalHeight_;
-    frame.origin_ = Point{GetU16(descriptor), GetU16(descriptor + 2)};
-    item.Size = Extent{width, height};
-    // Refused here rather than when decoded, so that a document that opens
-    // can also be shown and saved.
-    if (!limits_.Allows(width, height))
-      RaiseGIFError(Format("GIF image too large to decode (%d x %d pixels; %s)", width, height,
-                           DescribePictureLimits(limits_).c_str()));
-    documentPixels_ += int64_t(width) * height;
-    if (documentPixels_ > pixelBudget_)
-      RaiseGIFError(Format("GIF image too large to decode (more than %lld pixels in all frames from %lld bytes)",
-                           static_cast<long long>(pixelBudget_), static_cast<long long>(in_.Size())));
-    if (!frame.hasLocalColorTable_) item.ColorTable = image_.data_->ColorTable;
-
-    frame.delay_ = 0;
-    if (ExtensionList* list = frame.Extensions()) {
-      for (const auto& extension : *list) {
-        if (extension->Kind != ekGraphicControl) continue;
-        const auto& block = extension->FixedBlock;
-        uint8_t flags = block[1];
-        if (flags & 0x01) {
-          int index = block[4];
-          if (index >= item.ColorTable.Count && item.ColorTable.Count > 0) ExtendTable(item, index);
-          if (index < item.ColorTable.Count) {
-            MakeEntryUnique(item.ColorTable, index);
-            frame.transparentColor_ = EntryColor(item.ColorTable.Entries[static_cast<size_t>(index)]);
-          }
-        } else {
-          frame.transparentColor_ = clNone;
-        }
-        frame.delay_ = std::max<uint32_t>(frame.delay_, 10u * GetU16(&block[2]));
-        frame.disposal_ = static_cast<uint8_t>((flags >> 2) & 7);
-      }
-    }
-  } catch (...) {
-    item.ImageData.reset();
-    throw;
+    item.ImageData = std::make_unique<MemoryStream>(source_, base_ + start, complete - start);
   }
+  if (frame.damaged_ && !AcceptDamagedData) throw EReadError();
+  ReadFrameProperties(frame);
+  return cut || frame.damaged_ ? FrameRead::Partial : FrameRead::Complete;
+}
+
+void GIFReaderImpl::ReadFrameProperties(GIFFrame& frame) {
+  GIFItem& item = *frame.Item();
+  frame.delay_ = 0;
+  // With several graphic control blocks before one image, the last one
+  // counts, whole, as browsers and other tools read it.
+  const Extension* control = LastExtensionOfKind(frame.Extensions(), ekGraphicControl);
+  if (!control) return;
+  const auto& block = control->FixedBlock;
+  const uint8_t flags = block[1];
+  if (flags & 0x01) {
+    int index = block[4];
+    if (index >= item.ColorTable.Count && item.ColorTable.Count > 0) ExtendTable(item, index);
+    if (index < item.ColorTable.Count) {
+      MakeEntryUnique(item.ColorTable, index);
+      frame.transparentColor_ = EntryColor(item.ColorTable.Entries[static_cast<size_t>(index)]);
+    }
+  }
+  frame.delay_ = 10u * GetU16(&block[2]);
+  frame.disposal_ = static_cast<uint8_t>((flags >> 2) & 7);
+}
+
+bool GIFReaderImpl::LooksLikeExtension() const {
+  if (in_.AtEnd()) return false;
+  const uint8_t* p = in_.Here();
+  const size_t have = in_.Remaining();
+  switch (p[0]) {
+    case 0xF9: return have >= 7 && p[1] == 4 && p[6] == 0;
+    case 0xFF: return have >= 2 && p[1] == 11;
+    case 0x01: return have >= 2 && p[1] == 12;
+    case 0xFE: return true;
+    default: return false;
+  }
+}
+
+void GIFReaderImpl::EndPending(std::unique_ptr<ExtensionList> pending) {
+  if (!pending) return;
+  // Blocks after the last image: its comments are the document's, the
+  // blocks of other programs stay for the file, a graphic control block
+  // without an image means nothing.
+  GIFData& data = *image_.data_;
+  for (auto& extension : *pending) {
+    if (extension->Kind == ekComment) {
+      if (!extension->SubBlocks) continue;
+      if (!data.Comment.empty()) data.Comment.push_back("\r\n\r\n");
+      data.Comment.insert(data.Comment.end(), extension->SubBlocks->begin(), extension->SubBlocks->end());
+    } else if (extension->Kind != ekGraphicControl) {
+      data.Trailing.push_back(std::move(extension));
+    }
+  }
+}
+
+void GIFReaderImpl::SettleScreen() {
+  // A screen of no width or height: browsers use the frames' extent, and
+  // so does the document.
+  if (image_.logicalWidth_ == 0 || image_.logicalHeight_ == 0) {
+    int64_t right = 0, bottom = 0;
+    for (const auto& frame : image_.frames_) {
+      right = std::max<int64_t>(right, int64_t(frame->origin_.x) + frame->item_->Size.cx);
+      bottom = std::max<int64_t>(bottom, int64_t(frame->origin_.y) + frame->item_->Size.cy);
+    }
+    if (image_.logicalWidth_ == 0) image_.logicalWidth_ = static_cast<uint16_t>(std::min<int64_t>(right, 65535));
+    if (image_.logicalHeight_ == 0)
+      image_.logicalHeight_ = static_cast<uint16_t>(std::min<int64_t>(bottom, 65535));
+  }
+  image_.fileScreen_ = Extent{image_.logicalWidth_, image_.logicalHeight_};
+  for (auto& frame : image_.frames_) frame->keepsFileScreen_ = true;
 }
 
 void GIFReaderImpl::Read() {
@@ -323,7 +387,7 @@ void GIFReaderImpl::Read() {
 
   // Logical screen descriptor; bytes the data does not hold count as 0.
   uint8_t screen[7];
-  in_.Read(screen, 7);
+  if (in_.Read(screen, 7) < 7) Note("the file ends inside its logical screen descriptor");
   // The logical screen is only a size until something of that size is drawn,
   // which checks it then.
   image_.logicalWidth_ = GetU16(screen);
@@ -333,33 +397,91 @@ void GIFReaderImpl::Read() {
   data.BitsPerPixel = static_cast<uint8_t>((packed & 7) + 1);
   data.AspectRatio = screen[6];
   if (packed & 0x80) {
-    ReadColorTable(in_, data.ColorTable, 1 << data.BitsPerPixel, false);
+    const int count = 1 << data.BitsPerPixel;
+    if (in_.Remaining() < size_t(count) * 3) Note("the file ends inside its global colour table");
+    ReadColorTable(in_, data.ColorTable, count, false);
     if (screen[5] < data.ColorTable.Count) image_.background_ = EntryColor(data.ColorTable.Entries[screen[5]]);
   }
 
-  uint8_t introducer = NextIntroducer();
-  while (introducer != 0 && introducer != kTrailer && !in_.AtEnd()) {
-    std::unique_ptr<ExtensionList> list = ReadExtensionRun(introducer);
+  // Blocks, until the trailer or the end of the data. Bytes that start no
+  // block are stepped over, as most tools do, and reading goes on at the
+  // next block that is well formed; every complete frame is kept.
+  auto pending = std::make_unique<ExtensionList>();
+  // Stray bytes seen since the last block: from strayStart on.
+  bool straying = false;
+  size_t strayStart = 0;
+  auto noteStray = [&](size_t end) {
+    if (!straying) return;
+    const size_t count = end - strayStart;
+    Note(Format("%zu byte%s at offset %zu started no block and %s skipped", count, count == 1 ? "" : "s", strayStart,
+                count == 1 ? "was" : "were"));
+    straying = false;
+  };
+  while (!in_.AtEnd()) {
+    const size_t at = in_.Position();
+    const uint8_t introducer = in_.Byte();
+    if (introducer == 0) continue;  // stray zeros are common and harmless
+    // The trailer ends the data, as it does for other tools, also after
+    // stray bytes; what follows it is never read.
+    if (introducer == kTrailer) {
+      noteStray(at);
+      break;
+    }
+    const bool resync = straying;
+    if (introducer == kExtensionIntroducer && (!resync || LooksLikeExtension())) {
+      noteStray(at);
+      if (!ReadExtension(*pending)) break;
+      continue;
+    }
     if (introducer == kImageIntroducer) {
+      const int number = image_.Count();
+      const int64_t pixelsBefore = documentPixels_;
       auto frame = image_.NewFrame();
       if (data.ColorTable.Count > 0) frame->Item()->BitsPerPixel = BitsForColorCount(data.ColorTable.Count);
-      frame->extensions_ = std::move(list);
-      ReadFrame(*frame);
-      image_.frames_.push_back(std::move(frame));
-      introducer = in_.AtEnd() ? kTrailer : NextIntroducer();
-      if (introducer != kExtensionIntroducer && introducer != kImageIntroducer && introducer != kTrailer)
-        introducer = 0;  // no introducer after an image: reading ends here
-    } else if (data.Comment.empty() && list) {
-      // Extensions after the last image: their comments are the document's.
-      for (const auto& extension : *list) {
-        if (extension->Kind != ekComment || !extension->SubBlocks) continue;
-        if (!data.Comment.empty()) data.Comment.push_back("\r\n\r\n");
-        data.Comment.insert(data.Comment.end(), extension->SubBlocks->begin(), extension->SubBlocks->end());
+      if (!pending->empty()) frame->extensions_ = std::move(pending);
+      pending = std::make_unique<ExtensionList>();
+      FrameRead read = FrameRead::Lost;
+      bool sound = true;
+      try {
+        read = ReadFrame(*frame);
+        if (resync && read == FrameRead::Complete) {
+          // After bytes that start no block, an image is believed only
+          // when its pixels decode whole: stray bytes that happen to look
+          // like an image descriptor must not become a frame.
+          frame->CheckRaster();
+          sound = !frame->Damaged();
+        }
+      } catch (const EAbort&) {
+        throw;
+      } catch (const Exception& e) {
+        if (!resync) {
+          // A frame beyond the limits: what came before is kept.
+          if (image_.Count() == 0) throw;
+          Note(Format("frame %d was not read: %s", number, e.what()));
+          break;
+        }
+        sound = false;
       }
-    } else {
-      if (introducer != 0 && introducer != kTrailer) throw EReadError();
+      if (resync && (read != FrameRead::Complete || !sound)) {
+        documentPixels_ = pixelsBefore;
+        if (frame->extensions_) pending = std::move(frame->extensions_);
+        in_.Seek(at + 1);
+        continue;
+      }
+      if (read == FrameRead::Lost) {
+        Note(Format("the file ends inside the image descriptor of frame %d, which is lost", number));
+        break;
+      }
+      noteStray(at);
+      image_.frames_.push_back(std::move(frame));
+      continue;
     }
+    if (!straying) strayStart = at;
+    straying = true;
   }
+  noteStray(in_.Position());
+  EndPending(std::move(pending));
+  SettleScreen();
 }
 
 void GIFReader::ReadGIF(GIFImage& image, int64_t size, Stream& stream, bool decodeFirstFrame) {

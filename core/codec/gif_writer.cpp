@@ -52,9 +52,49 @@ size_t FixedBlockLength(GIFExtensionKind kind) {
     case ekGraphicControl: return 6;
     case ekPlainText: return 13;
     case ekApplication: return 12;
-    case ekComment: return 0;
+    case ekComment:
+    case ekOther: return 0;
   }
   return 0;
+}
+
+void PutExtension(MemoryStream& out, const Extension& extension) {
+  // A plain text block's own graphic control and comment blocks go first.
+  if (extension.Leading)
+    for (const auto& leading : *extension.Leading) PutExtension(out, *leading);
+  PutByte(out, 0x21);
+  PutByte(out, extension.LabelByte());
+  out.WriteBuffer(extension.FixedBlock.data(), FixedBlockLength(extension.Kind));
+  if (extension.Kind != ekGraphicControl)
+    GIFWriter::WriteSubBlocks(out, extension.SubBlocks ? *extension.SubBlocks : StringList{},
+                              extension.Kind == ekComment);
+}
+
+// A frame of no pixels is written as a single transparent pixel that
+// leaves the picture as it is: the same nothing to every viewer, where a
+// frame of no pixels makes some of them fail. Its extensions and its time
+// stay; its own graphic control block gives way to one that says so.
+void PutEmptyFrame(MemoryStream& out, GIFFrame& frame, bool hasGlobalTable) {
+  Extension* control = LastExtensionOfKind(frame.Extensions(), ekGraphicControl);
+  if (ExtensionList* extensions = frame.Extensions())
+    for (const auto& extension : *extensions)
+      if (extension.get() != control) PutExtension(out, *extension);
+  const uint16_t hundredths = static_cast<uint16_t>(std::min(frame.Delay(), kMaxDelayMs) / 10);
+  const uint8_t keptFlags = control ? static_cast<uint8_t>(control->FixedBlock[1] & 0xE2) : 0;
+  const uint8_t gce[8] = {0x21, 0xF9, 4, static_cast<uint8_t>(keptFlags | (gdLeave << 2) | 1),
+                          static_cast<uint8_t>(hundredths), static_cast<uint8_t>(hundredths >> 8), 0, 0};
+  out.WriteBuffer(gce, sizeof gce);
+  // One pixel of index 0 at the screen's corner, index 0 transparent; a
+  // table of its own when the file has none.
+  const uint8_t descriptor[10] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, static_cast<uint8_t>(hasGlobalTable ? 0 : 0x80)};
+  out.WriteBuffer(descriptor, sizeof descriptor);
+  if (!hasGlobalTable) {
+    const uint8_t table[6] = {};
+    out.WriteBuffer(table, sizeof table);
+  }
+  // Code size 2: clear code, pixel 0, end code, at 3 bits each.
+  const uint8_t raster[5] = {2, 2, 0x44, 0x01, 0};
+  out.WriteBuffer(raster, sizeof raster);
 }
 
 }  // namespace
@@ -89,9 +129,22 @@ void GIFWriter::WriteSubBlocks(Stream& stream, const StringList& lines, bool com
 
 void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
   if (image.Count() == 0) RaiseGIFError("No GIF Data to write");
+  // A damaged raster is not copied: it is encoded anew from what was decoded
+  // of it, so that the file opens everywhere and shows what we showed.
+  for (int i = 0; i < image.Count(); ++i) {
+    GIFFrame& frame = *image.Frames(i);
+    frame.CheckRaster();
+    if (frame.Damaged()) frame.RepairRaster();
+  }
   image.EncodeAllFrames(false);
   GIFData& data = *image.Data();
   if (!data.Comment.empty()) image.RaiseVersion(gv89a);
+  bool emptyFrames = false;
+  for (int i = 0; i < image.Count(); ++i) {
+    const Extent size = image.Frames(i)->Item()->Size;
+    emptyFrames = emptyFrames || size.cx == 0 || size.cy == 0;
+  }
+  if (emptyFrames || !data.Trailing.empty()) image.RaiseVersion(gv89a);
 
   MemoryStream out;
   out.WriteBuffer("GIF", 3);
@@ -119,8 +172,8 @@ void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
   PutByte(out, data.AspectRatio);
   if (global.Count > 0) PutColorTable(out, global, global.Count);
 
-  // Looping block.
-  if (image.LoopEnabled() && image.Count() > 1) {
+  // Looping block; kept for a single frame when the file had one.
+  if (image.LoopEnabled() && (image.Count() > 1 || image.loopBlockRead_)) {
     const uint8_t leader[3] = {0x21, 0xFF, 0x0B};
     out.WriteBuffer(leader, 3);
     out.WriteBuffer("NETSCAPE2.0", 11);
@@ -131,17 +184,13 @@ void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
 
   for (int i = 0; i < image.Count(); ++i) {
     GIFFrame& frame = *image.Frames(i);
-    if (ExtensionList* extensions = frame.Extensions()) {
-      for (const auto& extension : *extensions) {
-        PutByte(out, 0x21);
-        PutByte(out, ExtensionLabel(extension->Kind));
-        out.WriteBuffer(extension->FixedBlock.data(), FixedBlockLength(extension->Kind));
-        if (extension->Kind != ekGraphicControl)
-          WriteSubBlocks(out, extension->SubBlocks ? *extension->SubBlocks : StringList{},
-                         extension->Kind == ekComment);
-      }
-    }
     GIFItem& item = *frame.Item();
+    if (item.Size.cx == 0 || item.Size.cy == 0) {
+      PutEmptyFrame(out, frame, global.Count > 0);
+      continue;
+    }
+    if (ExtensionList* extensions = frame.Extensions())
+      for (const auto& extension : *extensions) PutExtension(out, *extension);
     PutByte(out, 0x2C);
     Put16(out, static_cast<uint32_t>(frame.Origin().x));
     Put16(out, static_cast<uint32_t>(frame.Origin().y));
@@ -162,6 +211,7 @@ void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
     PutRaster(out, item);
   }
 
+  for (const auto& extension : data.Trailing) PutExtension(out, *extension);
   if (!data.Comment.empty()) {
     const uint8_t leader[2] = {0x21, 0xFE};
     out.WriteBuffer(leader, 2);

@@ -197,6 +197,10 @@ class RasterDecoder {
   // What this decode wrote into the shared tables, for the next one.
   ~RasterDecoder() { scratch_.dirtyEnd = std::max({scratch_.dirtyEnd, highestFree_, nextFree_}); }
 
+  // Why the raster counts as damaged, irregularities included;
+  // RasterDamage::None when it does not.
+  RasterDamage Damage() const { return why_; }
+
   void Run(bool& damaged) {
     try {
       if (progress_) progress_(psStarting, 0, emptyMessage_);
@@ -250,6 +254,7 @@ class RasterDecoder {
     if (cs < 2 || cs > 9) {
       if (!tolerant_) throw EInvalidGraphicOperation("GIF code size not in range 2 to 9");
       damaged_ = true;
+      Note(RasterDamage::CodeSize);
       cs = std::clamp(cs, 2, 9);
     }
     cs_ = cs;
@@ -519,6 +524,10 @@ class RasterDecoder {
     const uint32_t incoming = code_;
     uint32_t current = code_;
     const bool beyond = current >= nextFree_;
+    // Only the code being defined may lie at or past the next free code;
+    // one further on is decoded like it, but other decoders refuse it or
+    // read it otherwise.
+    if (incoming > nextFree_ && nextFree_ < kTableSize) Note(RasterDamage::CodeBeyondTable);
     if (beyond) {
       stack[count++] = firstPixel_;
       current = prev_;
@@ -527,6 +536,7 @@ class RasterDecoder {
       if (count > 4096) {
         if (!tolerant_) throw EInvalidGraphicOperation("GIF encoded data is corrupt");
         damaged_ = true;
+        Note(RasterDamage::CorruptCode);
         break;
       }
       stack[count++] = suffix_[current];
@@ -568,6 +578,7 @@ class RasterDecoder {
     if (code_ >= clear_) {
       if (!tolerant_) throw EInvalidGraphicOperation("GIF encoded data is corrupt");
       damaged_ = true;
+      Note(RasterDamage::CorruptCode);
       return false;
     }
     prev_ = code_;
@@ -600,7 +611,17 @@ class RasterDecoder {
     if (exhausted_ && Decoded() < total_) {
       if (!tolerant_) throw EReadError();
       damaged_ = true;
+      Note(RasterDamage::DataEnds);
     }
+    // An end code before the last pixel leaves the rest undecoded, which
+    // other decoders show in other ways (or refuse). A frame of no columns
+    // never completes a row and is not short.
+    if (width_ > 0 && Decoded() < total_) Note(RasterDamage::TooFewPixels);
+  }
+
+  // The first reason found is the one reported.
+  void Note(RasterDamage why) {
+    if (why_ == RasterDamage::None) why_ = why;
   }
 
   // On an error: keep what was decoded and leave the stream where the reader
@@ -702,7 +723,10 @@ class RasterDecoder {
   bool havePrev_ = false;  // prev_ holds a code whose string a new entry extends
   uint8_t firstPixel_ = 0;
   uint32_t prevPos_ = kNoPos;  // where the window holds prev_'s string, if it does
+  // Set by damage that stops the decoding (the fast path is never taken
+  // after it); why_ also records what is only irregular.
   bool damaged_ = false;
+  RasterDamage why_ = RasterDamage::None;
   Entry* table_ = nullptr;
   uint16_t* prefix_ = nullptr;
   uint8_t* suffix_ = nullptr;
@@ -719,14 +743,21 @@ class RasterDecoder {
 
 void Decode(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
             const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant, size_t windowPixels,
-            size_t gatherBytes = kGatherBytes) {
+            size_t gatherBytes = kGatherBytes, RasterDamage* why = nullptr) {
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     throw std::invalid_argument("DecodeRaster: bits per pixel must be 1, 4 or 8");
   damaged = false;
+  if (why) *why = RasterDamage::None;
   ScratchLease<Scratch> scratch;
   RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, tolerant,
                         windowPixels, gatherBytes, *scratch);
-  decoder.Run(damaged);
+  try {
+    decoder.Run(damaged);
+  } catch (...) {
+    if (why) *why = decoder.Damage();
+    throw;
+  }
+  if (why) *why = decoder.Damage();
 }
 
 }  // namespace
@@ -736,6 +767,25 @@ void DecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel,
   // A window of this many pixels covers frames up to 8192 x 8192 in one go;
   // larger ones are decoded window by window.
   Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, size_t(64) << 20);
+}
+
+void DecodeRasterWithDamage(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                            const ProgressProc& progress, RasterDamage& damage, uint8_t* pixels, bool tolerant) {
+  bool damaged = false;
+  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, size_t(64) << 20,
+         kGatherBytes, &damage);
+}
+
+const char* DescribeRasterDamage(RasterDamage damage) {
+  switch (damage) {
+    case RasterDamage::None: return "";
+    case RasterDamage::CodeSize: return "its LZW code size is out of range";
+    case RasterDamage::CorruptCode: return "its LZW data is corrupt";
+    case RasterDamage::CodeBeyondTable: return "its LZW data holds codes past the string table";
+    case RasterDamage::DataEnds: return "its pixel data is cut short";
+    case RasterDamage::TooFewPixels: return "its pixel data ends before the last pixel";
+  }
+  return "";
 }
 
 int RasterCodeSize(const MemoryStream& raster) {

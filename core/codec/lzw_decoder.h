@@ -67,6 +67,29 @@ using ProgressProc =
 void DecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                   const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant);
 
+// Why a raster counts as damaged. Besides what DecodeRaster reports as
+// damage (a bad code size, corrupt codes, data that runs out), a raster is
+// damaged when it is irregular in a way other decoders read differently or
+// refuse: a code past the next free code, or an end code before the last
+// pixel. Such rasters still decode exactly as described above.
+enum class RasterDamage : uint8_t {
+  None,
+  CodeSize,         // the code size byte is outside 2..9
+  CorruptCode,      // a table code with no string before it, or a chain that loops
+  CodeBeyondTable,  // a code past the next free code
+  DataEnds,         // the sub-blocks end before the last pixel
+  TooFewPixels,     // an end code before the last pixel
+};
+
+// DecodeRaster that says why the raster is damaged, irregularities
+// included; the first reason found is given.
+void DecodeRasterWithDamage(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
+                            const ProgressProc& progress, RasterDamage& damage, uint8_t* pixels, bool tolerant);
+
+// A short English phrase for the user ("its LZW data is corrupt"); empty
+// for RasterDamage::None.
+const char* DescribeRasterDamage(RasterDamage damage);
+
 // The minimum code size a raster's first byte states, clamped to the 2..9
 // the decoder works with; 0 for a raster without bytes. Roots run from 0 to
 // 2^size - 1, so a bitmap that holds every decoded value needs at least

@@ -9,14 +9,28 @@ void Extension::Assign(Persistent* source) {
   if (auto* ext = dynamic_cast<Extension*>(source)) {
     if (ext == this) return;
     Kind = ext->Kind;
+    Label = ext->Label;
     FixedBlock = ext->FixedBlock;
     if (ext->SubBlocks) {
       if (!SubBlocks) SubBlocks = std::make_unique<StringList>();
       *SubBlocks = *ext->SubBlocks;
     }
+    if (ext->Leading) Leading = CopyExtensionList(ext->Leading.get());
     return;
   }
   Persistent::Assign(source);
+}
+
+std::unique_ptr<ExtensionList> CopyExtensionList(const ExtensionList* list) {
+  if (!list) return nullptr;
+  auto copy = std::make_unique<ExtensionList>();
+  copy->reserve(list->size());
+  for (const auto& extension : *list) {
+    auto one = std::make_unique<Extension>();
+    one->Assign(extension.get());
+    copy->push_back(std::move(one));
+  }
+  return copy;
 }
 
 Extension* LastExtensionOfKind(ExtensionList* list, GIFExtensionKind kind) {
@@ -44,7 +58,7 @@ bool IsLoopingBlock(const Extension& extension) {
 uint16_t LoopingBlockRepeats(const Extension& extension) {
   const std::string& first = extension.SubBlocks->front();
   unsigned count = static_cast<uint8_t>(first[1]) | (static_cast<unsigned>(static_cast<uint8_t>(first[2])) << 8);
-  return static_cast<uint16_t>(std::min(count, 30000u));
+  return static_cast<uint16_t>(count);
 }
 
 }  // namespace lorvane

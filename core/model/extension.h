@@ -11,11 +11,17 @@
 
 namespace lorvane {
 
+class Extension;
+using ExtensionList = std::vector<std::unique_ptr<Extension>>;
+
 class Extension : public Persistent {
  public:
   const char* ClassName() const override { return "TExtension"; }
 
   GIFExtensionKind Kind = ekGraphicControl;
+  // The label byte of an ekOther extension; the other kinds have theirs
+  // (ExtensionLabel).
+  uint8_t Label = 0;
   // Data sub-blocks in order, one line each; may be absent.
   std::unique_ptr<StringList> SubBlocks;
   // The fixed block as found after the label: byte 0 the block size (4 for
@@ -24,13 +30,20 @@ class Extension : public Persistent {
   // bits 2-4 disposal), 2-3 delay in hundredths (LE), 4 transparent index,
   // 5 terminator.
   std::array<uint8_t, 13> FixedBlock{};
+  // A plain text block's own graphic control and comment blocks: the ones
+  // that came before it in the file. They govern the text, not the next
+  // image, and are written back in front of it. Absent for other kinds.
+  std::unique_ptr<ExtensionList> Leading;
 
-  // Copies Kind, FixedBlock and, when the source has them, SubBlocks.
+  // The label written for this extension.
+  uint8_t LabelByte() const { return Kind == ekOther ? Label : ExtensionLabel(Kind); }
+  // Copies Kind, Label, FixedBlock and, when the source has them, SubBlocks
+  // and Leading.
   void Assign(Persistent* source) override;
 };
 
-using ExtensionList = std::vector<std::unique_ptr<Extension>>;
-
+// A copy of every extension of the list; nullptr for an absent list.
+std::unique_ptr<ExtensionList> CopyExtensionList(const ExtensionList* list);
 // The last extension of the kind in the list (searched from the end), or
 // nullptr; nullptr for an absent list.
 Extension* LastExtensionOfKind(ExtensionList* list, GIFExtensionKind kind);
@@ -40,7 +53,7 @@ void FreeExtensionList(std::unique_ptr<ExtensionList>& list);
 // "ANIMEXTS1.0" (as many bytes as its block size says, at most 11) and whose
 // first sub-block holds at least 3 bytes starting with 1.
 bool IsLoopingBlock(const Extension& extension);
-// The repeat count of a looping block, clamped to 30000.
+// The repeat count a looping block stores, 0 to 65535 (0: forever).
 uint16_t LoopingBlockRepeats(const Extension& extension);
 
 }  // namespace lorvane

@@ -25,6 +25,9 @@ void GIFFrame::ResetFrame() {
   item_ = item;
   grayscale_ = false;
   damaged_ = false;
+  damageNote_.clear();
+  rasterChecked_ = false;
+  keepsFileScreen_ = false;
   transparentColor_ = clNone;
   origin_ = Point{};
   interlace_ = false;
@@ -41,10 +44,24 @@ void GIFFrame::OwnerVersionAtLeast89a(bool condition) {
 
 void GIFFrame::OwnerChanged() { owner_->Changed(); }
 
+void GIFFrame::MarkDamaged(const std::string& note) {
+  damaged_ = true;
+  if (damageNote_.empty()) damageNote_ = note;
+}
+
+Extent GIFFrame::PixelSize() const {
+  if (item_->HasImageData()) return item_->Size;
+  if (bitmap_) return Extent{bitmap_->Width(), bitmap_->Height()};
+  return Extent{};
+}
+
 void GIFFrame::SetOrigin(Point origin) {
   if (origin == origin_) return;
   origin_ = origin;
-  owner_->GrowLogicalSize(int64_t(item_->Size.cx) + origin.x, int64_t(item_->Size.cy) + origin.y);
+  // A frame the user moves must fit the screen, wherever the file had it.
+  keepsFileScreen_ = false;
+  const Extent size = PixelSize();
+  owner_->GrowLogicalSize(int64_t(size.cx) + origin.x, int64_t(size.cy) + origin.y);
   OwnerChanged();
 }
 
@@ -190,8 +207,15 @@ void GIFFrame::Assign(Persistent* source) {
       disposal_ = frame->disposal_;
       grayscale_ = frame->grayscale_;
       damaged_ = frame->damaged_;
-      StringList* comment = frame->LocateComment(false);
-      if (comment && !comment->empty()) SetComment(*comment);
+      damageNote_ = frame->damageNote_;
+      rasterChecked_ = frame->rasterChecked_;
+      // Placed by an edit: the screen holds it (a whole document's copy
+      // takes the source's setting afterwards).
+      keepsFileScreen_ = false;
+      // Every block goes along (its graphic control block with the bits the
+      // model does not hold, its comment, the metadata of other programs),
+      // so that a frame copied, cut and pasted keeps them.
+      if (frame->extensions_) extensions_ = CopyExtensionList(frame->extensions_.get());
     }
     owner_->RecomputeLogicalSize();
     return;

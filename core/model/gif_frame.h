@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "model/extension.h"
 #include "model/gif_types.h"
@@ -19,6 +20,7 @@ namespace lorvane {
 
 class Bitmap;
 class Canvas;
+enum class RasterDamage : uint8_t;
 class GIFImage;
 class MemoryStream;
 
@@ -49,8 +51,9 @@ class GIFFrame : public Persistent {
   // The decoded or assigned picture; nullptr when there is none.
   lorvane::Bitmap* Bitmap() const { return bitmap_.get(); }
   GIFItem* Item() const { return item_; }
-  // Graphic control and comment extensions in file order; nullptr when the
-  // frame has none.
+  // The extension blocks before the frame's image, in file order: graphic
+  // control and comment blocks, and the blocks kept as read (application,
+  // plain text, unknown); nullptr when the frame has none.
   ExtensionList* Extensions() const { return extensions_.get(); }
 
   Point Origin() const { return origin_; }
@@ -58,7 +61,21 @@ class GIFFrame : public Persistent {
   // size and notifies.
   void SetOrigin(Point origin);
   bool InterlaceFlag() const { return interlace_; }
+  // The raster is damaged: cut short, corrupt, or holding fewer pixels than
+  // the frame. What was decoded is shown; saving encodes the frame anew from
+  // that. Known for certain once the frame was decoded or checked
+  // (CheckRaster).
   bool Damaged() const { return damaged_; }
+  // What is wrong with the raster, for the user; empty when not damaged.
+  const std::string& DamageNote() const { return damageNote_; }
+  // Decodes the raster once (without keeping a bitmap that was not there)
+  // so that Damaged() is known.
+  void CheckRaster();
+  // The frame came from a file with the logical screen that file declares:
+  // the screen is not grown to hold it (a file may place frames partly
+  // outside its screen, and keeps that screen). Cleared when the frame is
+  // moved or put into a document by an edit.
+  bool KeepsFileScreen() const { return keepsFileScreen_; }
   bool Grayscale() const { return grayscale_; }
   bool HasLocalColorTable() const { return hasLocalColorTable_; }
   // clNone when the frame has no transparency.
@@ -76,6 +93,9 @@ class GIFFrame : public Persistent {
   // neither a bitmap nor encoded data.
   int Width();
   int Height();
+  // The size the frame has without decoding it: its encoded raster's, or
+  // else its bitmap's; 0 x 0 with neither.
+  Extent PixelSize() const;
 
   // The frame's comment lines. Reading creates an empty comment extension
   // when there is none; SyncExtensions drops it again before writing.
@@ -109,6 +129,11 @@ class GIFFrame : public Persistent {
   // Turns the frame gray: only its colour table when it has a raster with a
   // table, otherwise its picture (encoded again when encodeNow is set).
   void MakeGrayscale(bool encodeNow);
+  // A damaged raster is replaced by one encoded from the pixels decoded of
+  // it, with the same colours (in a table of its own), so that every viewer
+  // shows what we show; the frame is then sound. A frame of no pixels, or
+  // one that is not damaged, is left alone.
+  void RepairRaster();
 
   // Draws the decoded bitmap scaled into rect; with transparent set and a
   // transparent colour, that colour is left out.
@@ -120,6 +145,9 @@ class GIFFrame : public Persistent {
 
   void OwnerVersionAtLeast89a(bool condition);
   void OwnerChanged();
+  void MarkDamaged(const std::string& note);
+  // Records what decoding found (frame_decoding.cpp).
+  void NoteDecoded(RasterDamage damage);
 
   GIFImage* owner_;
   std::unique_ptr<lorvane::Bitmap> bitmap_;
@@ -128,6 +156,9 @@ class GIFFrame : public Persistent {
   Point origin_;
   bool interlace_ = false;
   bool damaged_ = false;
+  std::string damageNote_;
+  bool rasterChecked_ = false;  // Damaged() covers what decoding finds
+  bool keepsFileScreen_ = false;
   bool grayscale_ = false;
   bool hasLocalColorTable_ = false;
   Color transparentColor_ = clNone;

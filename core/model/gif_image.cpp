@@ -29,6 +29,9 @@ void GIFImage::ResetDocument() {
   data_ = data;
   ClearFrames();
   damaged_ = false;
+  fileScreen_ = Extent{};
+  loopBlockRead_ = false;
+  readNotes_.clear();
   frameIndex_ = -1;
   background_ = clNone;
   repeats_ = 1;
@@ -102,20 +105,19 @@ void GIFImage::MoveFrame(int curIndex, int newIndex) {
 }
 
 void GIFImage::GrowLogicalSize(int64_t right, int64_t bottom) {
-  logicalWidth_ = static_cast<uint16_t>(std::max<int64_t>(logicalWidth_, right));
-  logicalHeight_ = static_cast<uint16_t>(std::max<int64_t>(logicalHeight_, bottom));
+  // A screen side is 16 bits: a sum beyond it is held at the largest, never
+  // wrapped round to a small one.
+  logicalWidth_ = static_cast<uint16_t>(std::clamp<int64_t>(std::max<int64_t>(logicalWidth_, right), 0, 65535));
+  logicalHeight_ = static_cast<uint16_t>(std::clamp<int64_t>(std::max<int64_t>(logicalHeight_, bottom), 0, 65535));
 }
 
 void GIFImage::RecomputeLogicalSize() {
-  logicalWidth_ = 0;
-  logicalHeight_ = 0;
-  // Index loop: decoding a frame may report progress to handlers that look
-  // at the document.
-  for (int i = 0; i < Count(); ++i) {
-    GIFFrame* frame = frames_[static_cast<size_t>(i)].get();
-    int64_t right = int64_t(frame->Width()) + frame->Origin().x;
-    int64_t bottom = int64_t(frame->Height()) + frame->Origin().y;
-    GrowLogicalSize(right, bottom);
+  logicalWidth_ = static_cast<uint16_t>(fileScreen_.cx);
+  logicalHeight_ = static_cast<uint16_t>(fileScreen_.cy);
+  for (const auto& frame : frames_) {
+    if (frame->KeepsFileScreen()) continue;
+    const Extent size = frame->PixelSize();
+    GrowLogicalSize(int64_t(size.cx) + frame->Origin().x, int64_t(size.cy) + frame->Origin().y);
   }
 }
 
@@ -133,6 +135,22 @@ void GIFImage::SetLoopEnabled(bool value) {
   if (value == loopEnabled_) return;
   loopEnabled_ = value;
   Changed();
+}
+
+std::vector<std::string> GIFImage::DamageReport() const {
+  std::vector<std::string> report = readNotes_;
+  for (int i = 0; i < Count(); ++i) {
+    const GIFFrame& frame = *frames_[static_cast<size_t>(i)];
+    if (frame.Damaged())
+      report.push_back(Format("frame %d: %s", i, frame.DamageNote().empty() ? "damaged" : frame.DamageNote().c_str()));
+  }
+  return report;
+}
+
+void GIFImage::CheckAllFrames() {
+  // Index loop: decoding may report progress to handlers that look at the
+  // document.
+  for (int i = 0; i < Count(); ++i) frames_[static_cast<size_t>(i)]->CheckRaster();
 }
 
 void GIFImage::SetRepeats(uint16_t value) {
@@ -156,6 +174,7 @@ void GIFImage::UniqueData() {
   auto* copy = new GIFData();
   try {
     copy->Comment = data_->Comment;
+    if (auto trailing = CopyExtensionList(&data_->Trailing)) copy->Trailing = std::move(*trailing);
   } catch (...) {
     delete copy;
     throw;
@@ -201,6 +220,9 @@ void GIFImage::Assign(Persistent* source) {
     data_ = image->data_;
     data_->Reference();
     formatVersion_ = image->formatVersion_;
+    fileScreen_ = image->fileScreen_;
+    loopBlockRead_ = image->loopBlockRead_;
+    readNotes_ = image->readNotes_;
     background_ = image->background_;
     repeats_ = image->repeats_;
     loopEnabled_ = image->loopEnabled_;
@@ -211,6 +233,7 @@ void GIFImage::Assign(Persistent* source) {
       std::unique_ptr<GIFFrame> frame = NewFrame();
       frame->Assign(from);
       frame->hasLocalColorTable_ = from->hasLocalColorTable_;
+      frame->keepsFileScreen_ = from->keepsFileScreen_;
       frames_.push_back(std::move(frame));
     }
     logicalWidth_ = image->logicalWidth_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/gif_frame.h"
@@ -51,8 +52,10 @@ class GIFImage : public Graphic {
   virtual int AppendFrame(Graphic* graphic);
   void RemoveFrame(int index);
   void MoveFrame(int curIndex, int newIndex);
-  // The logical screen becomes the bounding box of all frames (decoding
-  // frames that are not decoded yet).
+  // The logical screen becomes the smallest that holds the screen a file
+  // declared (for a document read from one) and every frame placed by an
+  // edit; a new document's screen is the bounding box of its frames. Frames
+  // are measured without decoding them.
   void RecomputeLogicalSize();
 
   // Animation-wide properties.
@@ -62,7 +65,8 @@ class GIFImage : public Graphic {
   void SetBackground(Color color);
   bool LoopEnabled() const { return loopEnabled_; }
   void SetLoopEnabled(bool value);
-  // Loop count of the looping block; 0 = forever; at most 30000.
+  // Loop count of the looping block; 0 = forever. A file's count is kept
+  // as it is (up to 65535); the setter takes at most 30000.
   uint16_t Repeats() const { return repeats_; }
   void SetRepeats(uint16_t value);
   const StringList& Comment() const { return data_->Comment; }
@@ -70,6 +74,14 @@ class GIFImage : public Graphic {
   GIFVersion FormatVersion() const { return formatVersion_; }
   // Frames were dropped because decoding was cancelled.
   bool Damaged() const { return damaged_; }
+  // What is wrong with the data this document was read from, one line each
+  // for the user: what reading had to skip or lose ("the file ends inside
+  // the image descriptor of frame 3, which is lost"), then every damaged
+  // frame known so far ("frame 2: its LZW data is corrupt"). Frames not
+  // decoded yet are known after CheckAllFrames. Empty for sound data.
+  std::vector<std::string> DamageReport() const;
+  // Decodes (or checks) every frame, so that DamageReport is complete.
+  void CheckAllFrames();
   GIFData* Data() const { return data_; }
   // Gives this document its own copy of shared animation-wide data.
   void UniqueData();
@@ -141,6 +153,13 @@ class GIFImage : public Graphic {
 
   GIFData* data_ = nullptr;
   GIFVersion formatVersion_ = gvNone;
+  // The screen the file declared (its zero sides made to hold the frames);
+  // 0 x 0 for a document not read from a file.
+  Extent fileScreen_;
+  // The file had a looping block: kept also with a single frame.
+  bool loopBlockRead_ = false;
+  // What reading skipped or lost.
+  std::vector<std::string> readNotes_;
   std::vector<std::unique_ptr<GIFFrame>> frames_;
   int frameIndex_ = -1;
   uint16_t logicalWidth_ = 0;

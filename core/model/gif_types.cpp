@@ -12,6 +12,7 @@ uint8_t ExtensionLabel(GIFExtensionKind kind) {
     case ekPlainText: return 0x01;
     case ekApplication: return 0xFF;
     case ekComment: return 0xFE;
+    case ekOther: return 0;
   }
   return 0;
 }

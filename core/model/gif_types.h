@@ -69,9 +69,13 @@ enum GIFExtensionKind : uint8_t {
   ekPlainText = 1,       // label 0x01
   ekApplication = 2,     // label 0xFF
   ekComment = 3,         // label 0xFE
+  // Any other label: not ours to interpret, kept as read (Extension::Label)
+  // so that the file keeps it.
+  ekOther = 4,
 };
 
-// The GIF extension label of each kind.
+// The GIF extension label of each kind; 0 for ekOther, whose label each
+// extension holds itself.
 uint8_t ExtensionLabel(GIFExtensionKind kind);
 // The text written in the signature for a version: three zero bytes, "87a"
 // or "89a".

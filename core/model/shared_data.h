@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/extension.h"
 #include "model/gif_types.h"
 #include "platform/geometry.h"
 #include "platform/stream.h"
@@ -39,9 +40,16 @@ class GIFData : public SharedImage {
   uint8_t AspectRatio = 0;   // screen descriptor byte, kept as read
   uint8_t BitsPerPixel = 0;  // size exponent of the global table (1..8)
   GIFColors ColorTable;      // the global colour table
+  // Blocks after the last image that the document does not interpret
+  // (application, plain text and unknown extensions), in file order; written
+  // back after the last frame, before the document comment.
+  ExtensionList Trailing;
 
  protected:
-  void FreeHandle() override { Comment.clear(); }
+  void FreeHandle() override {
+    Comment.clear();
+    Trailing.clear();
+  }
 };
 
 // The encoded raster of one frame.

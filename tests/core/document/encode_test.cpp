@@ -270,9 +270,10 @@ TEST(Encoding, FailedSaveLeavesThePictureFrameAsItWas) {
     frame->SetOrigin(Point{2, 1});
     frame->SetDelay(300);
     const FrameState before = StateOf(*frame);
-    // Encoding would give the document its global table and a larger screen.
+    // Encoding would give the document its global table; the screen holds
+    // the moved frame already.
     ASSERT_EQ(before.global.Count, 0);
-    ASSERT_EQ(before.logicalWidth, 6);
+    ASSERT_EQ(before.logicalWidth, 8);
 
     image.OnProgress = FailWhileRunning(failure);
     MemoryStream out;

@@ -65,14 +65,24 @@ TEST(PictureLimits, TheLargestFrameTheDefaultsAllowOpensAndDecodes) {
   EXPECT_EQ(image.Frames(0)->Height(), 8192);
 }
 
+// A frame beyond the limits is refused before anything is taken for it.
+// When it is the first there is nothing to show and the file is refused;
+// after other frames, those are kept and the refusal is reported.
 TEST(PictureLimits, AFrameBeyondTheLimitsIsRefusedWhenRead) {
+  const Bytes huge = test::PackCodes(2, {{4, 3}});
   GifBuilder gif;
   gif.Header().Screen(4, 4, kPalette2).SimpleImage(0, 0, 4, 4, std::vector<uint8_t>(16, 1));
-  gif.Image(0, 0, 16384, 16385, test::PackCodes(2, {{4, 3}}));
+  gif.Image(0, 0, 16384, 16385, huge);
   GIFImage image;
-  EXPECT_EQ(ErrorOf(image, gif.Trailer().bytes()),
+  EXPECT_EQ(ErrorOf(image, gif.Trailer().bytes()), "");
+  EXPECT_EQ(image.Count(), 1);
+  EXPECT_EQ(image.DamageReport(),
+            std::vector<std::string>{"frame 1 was not read: GIF image too large to decode (16384 x 16385 pixels; "
+                                     "at most 65535 x 65535 and 134217728 pixels)"});
+
+  GIFImage first;
+  EXPECT_EQ(ErrorOf(first, GifBuilder().Header().Screen(4, 4, kPalette2).Image(0, 0, 16384, 16385, huge).Trailer().bytes()),
             "GIF image too large to decode (16384 x 16385 pixels; at most 65535 x 65535 and 134217728 pixels)");
-  EXPECT_EQ(image.Count(), 1);  // the frame before it stays
 }
 
 // A large screen is only a size until something of that size is drawn.
@@ -93,13 +103,13 @@ TEST(PictureLimits, TheLogicalScreenIsCheckedWhereItIsDrawn) {
   } catch (const EInvalidGraphicOperation& e) {
     EXPECT_EQ(std::string(e.what()).rfind("GIF image too large to display (65535 x 65535 pixels", 0), 0u) << e.what();
   }
-  // Saving measures the screen from the frames again.
+  // Saving keeps the screen the file declares, and so what it is.
   MemoryStream saved;
   image.SaveToStream(saved);
   GIFImage reread;
   test::LoadGif(reread, Bytes(saved.Memory(), saved.Memory() + saved.Length()));
-  EXPECT_EQ(reread.LogicalWidth(), 64);
-  EXPECT_NE(compositor.ComposeFrame(reread, 0, false, transparent), nullptr);
+  EXPECT_EQ(reread.LogicalWidth(), 65535);
+  EXPECT_THROW(compositor.ComposeFrame(reread, 0, false, transparent), EInvalidGraphicOperation);
 }
 
 TEST(PictureLimits, TheCallersLimitsRule) {
@@ -158,9 +168,11 @@ TEST(PixelBudget, FramesClaimingMoreThanTheDataCanDescribeAreRefused) {
   const int64_t budget = (int64_t(1) << 27) + int64_t(4096) * static_cast<int64_t>(bytes.size());
   const int readable = static_cast<int>(budget / (int64_t(16384) * 8192));
   GIFImage image;
-  EXPECT_EQ(ErrorOf(image, bytes).rfind("GIF image too large to decode (more than", 0), 0u);
+  EXPECT_EQ(ErrorOf(image, bytes), "");
   EXPECT_EQ(image.Count(), readable);
   EXPECT_LT(readable, 5);
+  ASSERT_EQ(image.DamageReport().size(), 1u);
+  EXPECT_NE(image.DamageReport()[0].find("GIF image too large to decode (more than"), std::string::npos);
 }
 
 TEST(PixelBudget, AHundredThousandTinyFramesAreRead) {
@@ -206,28 +218,28 @@ TEST(PixelBudget, AnAnimationThatCompressesVeryWellOpens) {
 }
 
 TEST(SlowInput, ManyTransparentIndicesIntoOneColourAreLittleWork) {
-  // Every frame: 256 graphic control extensions naming each index of an
-  // all-black table as transparent, so each entry is made unique in turn.
+  // Frames of an all-black table, each naming another index transparent,
+  // after 255 graphic control blocks that do not count (the last one does).
   GifBuilder gif;
   gif.Header().Screen(1, 1);
   const std::vector<test::Rgb> black(256);
   for (int frame = 0; frame < 300; ++frame) {
-    for (int index = 0; index < 256; ++index) gif.GraphicControl(0, 0, index);
+    for (int index = 0; index < 256; ++index) gif.GraphicControl(0, 0, (index + frame) % 256);
     gif.SimpleImage(0, 0, 1, 1, {0}, 8, black);
   }
   const uint64_t before = gif_reader_internal::EntriesExamined();
   GIFImage image;
   test::LoadGif(image, gif.Trailer().bytes(), false);
-  // A look at the table and one walk over the blue values for each.
-  EXPECT_LE(gif_reader_internal::EntriesExamined() - before, uint64_t(300) * 256 * (256 + 256));
+  // A look at the table and one walk over the blue values for each frame.
+  EXPECT_LE(gif_reader_internal::EntriesExamined() - before, uint64_t(300) * (256 + 256));
   ASSERT_EQ(image.Count(), 300);
-  // Entry k took blue k + 1 (the values below were taken by then); the last
-  // one was unique once the others had moved.
+  // Frame 0's transparent entry is its last: black elsewhere, so it moves to
+  // the first free blue.
   const GIFColors& table = image.Frames(0)->Item()->ColorTable;
-  EXPECT_EQ(table.Entries[0], (GIFColorEntry{0, 0, 1}));
-  EXPECT_EQ(table.Entries[254], (GIFColorEntry{0, 0, 255}));
-  EXPECT_EQ(table.Entries[255], (GIFColorEntry{0, 0, 0}));
-  EXPECT_EQ(image.Frames(0)->TransparentColor(), clBlack);
+  EXPECT_EQ(table.Entries[255], (GIFColorEntry{0, 0, 1}));
+  EXPECT_EQ(table.Entries[0], (GIFColorEntry{0, 0, 0}));
+  EXPECT_EQ(image.Frames(0)->TransparentColor(), RGB(0, 0, 1));
+  EXPECT_EQ(IndexOfColor(image.Frames(1)->Item()->ColorTable, image.Frames(1)->TransparentColor()), 0);
 }
 
 }  // namespace

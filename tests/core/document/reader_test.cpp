@@ -95,10 +95,12 @@ TEST(Reader, ToleratesZerosMissingTrailerAndTrailingBytes) {
   LoadGif(image, bytes);
   EXPECT_EQ(image.Count(), 2);
 
-  // A non-introducer after an image ends reading quietly.
-  Bytes stray = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Raw({0x40}).SimpleImage(0, 0, 4, 2, kPixels8).bytes();
+  // Bytes that start no block are stepped over, and the frames after them
+  // kept, as most tools do; the skip is reported.
+  Bytes stray = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Raw({0x40, 0x41}).SimpleImage(0, 0, 4, 2, kPixels8).bytes();
   LoadGif(image, stray);
-  EXPECT_EQ(image.Count(), 1);
+  EXPECT_EQ(image.Count(), 2);
+  EXPECT_EQ(image.DamageReport(), StringList{"2 bytes at offset 43 started no block and were skipped"});
 
   // Bytes after the trailer are never read.
   Bytes trailing = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().Raw({0x21, 0x3A, 0xFF}).bytes();
@@ -106,17 +108,43 @@ TEST(Reader, ToleratesZerosMissingTrailerAndTrailingBytes) {
   EXPECT_EQ(image.Count(), 1);
 }
 
-TEST(Reader, StrayFirstIntroducerIsAReadError) {
-  ExpectLoadError(GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x40, 0x3B}).bytes(), "Stream read error");
-  // ...unless it is the last byte of the data.
+// After stray bytes, what looks like a block is believed only when it is
+// well formed: an image whose pixels decode whole, an extension of a known
+// layout. Anything else is stepped over too.
+TEST(Reader, StrayBytesThatLookLikeBlocksAreSkipped) {
+  const Bytes frame = GifBuilder().SimpleImage(0, 0, 4, 2, kPixels8).bytes();
+  GifBuilder gif;
+  gif.Header().Screen(4, 2, kPalette4).Raw({0x40});
+  // An image descriptor whose "pixels" are a code size byte and junk.
+  gif.Raw({0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 2, 3, 0xFF, 0xFF, 0xFF, 0});
+  // An "extension" of a known label and a wrong block size.
+  gif.Raw({0x21, 0xF9, 9});
+  gif.Raw(frame).Trailer();
   GIFImage image;
-  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x40}).bytes());
+  LoadGif(image, gif.bytes());
+  ASSERT_EQ(image.Count(), 1);
+  EXPECT_FALSE(image.Frames(0)->Damaged());
+  EXPECT_EQ(image.Frames(0)->Extensions(), nullptr);
+  ASSERT_EQ(image.DamageReport().size(), 1u);
+  EXPECT_EQ(image.DamageReport()[0], "20 bytes at offset 25 started no block and were skipped");
+
+  // Stray bytes alone: an empty document, and the trailer still ends it.
+  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x40}).Trailer().Raw(frame).bytes());
   EXPECT_EQ(image.Count(), 0);
 }
 
-TEST(Reader, UnknownExtensionLabel) {
-  ExpectLoadError(GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x21, 0x3A, 0}).bytes(),
-                  "Unrecognized extension block: 3A");
+// An extension of a label we do not know is skipped over by its sub-blocks,
+// and kept, as the blocks of other programs are.
+TEST(Reader, UnknownExtensionLabelIsKept) {
+  GIFImage image;
+  LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x21, 0x3A, 2, 'a', 'b', 0}).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
+  ASSERT_EQ(image.Count(), 1);
+  ASSERT_NE(image.Frames(0)->Extensions(), nullptr);
+  const Extension& other = *image.Frames(0)->Extensions()->front();
+  EXPECT_EQ(other.Kind, ekOther);
+  EXPECT_EQ(other.LabelByte(), 0x3A);
+  EXPECT_EQ(*other.SubBlocks, StringList{"ab"});
+  EXPECT_TRUE(image.DamageReport().empty());
 }
 
 TEST(Reader, LoopingBlocks) {
@@ -127,7 +155,8 @@ TEST(Reader, LoopingBlocks) {
   };
   const Case cases[] = {
       {GifBuilder().Looping(0).bytes(), true, 0},
-      {GifBuilder().Looping(40000).bytes(), true, 30000},
+      // A file's count is kept, whatever it is.
+      {GifBuilder().Looping(65535).bytes(), true, 65535},
       {GifBuilder().Application("ANIMEXTS1.0", {std::string("\x01\x07\x00", 3)}).bytes(), true, 7},
       {GifBuilder().Application("NETSCAPE2.0", {std::string("\x01\x07", 2)}).bytes(), false, 1},
   };
@@ -136,26 +165,37 @@ TEST(Reader, LoopingBlocks) {
     LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).Raw(c.block).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
     EXPECT_EQ(image.LoopEnabled(), c.loop);
     EXPECT_EQ(image.Repeats(), c.repeats);
-    // Application blocks are never kept on the frame.
-    EXPECT_EQ(image.Frames(0)->Extensions(), nullptr);
+    // A looping block becomes the document's looping; any other
+    // application block stays with the frame.
+    EXPECT_EQ(image.Frames(0)->Extensions() != nullptr, !c.loop);
   }
 }
 
-TEST(Reader, PlainTextDropsTheExtensionsBeforeIt) {
+// The blocks before a plain text block are its own: they do not reach the
+// next image, but stay with the text for the file.
+TEST(Reader, PlainTextTakesTheExtensionsBeforeIt) {
   GIFImage image;
   LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(50, 2, 1).PlainText({"hi"}).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
   GIFFrame* frame = image.Frames(0);
   EXPECT_EQ(frame->Delay(), 0);
   EXPECT_EQ(frame->Disposal(), 0);
   EXPECT_EQ(frame->TransparentColor(), clNone);
-  EXPECT_EQ(frame->Extensions(), nullptr);
+  ASSERT_NE(frame->Extensions(), nullptr);
+  ASSERT_EQ(frame->Extensions()->size(), 1u);
+  const Extension& text = *frame->Extensions()->front();
+  EXPECT_EQ(text.Kind, ekPlainText);
+  ASSERT_NE(text.Leading, nullptr);
+  EXPECT_EQ(text.Leading->front()->Kind, ekGraphicControl);
+  EXPECT_EQ(LastExtensionOfKind(frame->Extensions(), ekGraphicControl), nullptr);
 }
 
-TEST(Reader, SeveralGraphicControlsCombine) {
+// Of two graphic control blocks before one image the last counts, whole,
+// as browsers and other tools read them.
+TEST(Reader, TheLastOfSeveralGraphicControlsCounts) {
   GIFImage image;
   LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).GraphicControl(5, 1, 2).GraphicControl(3, 5).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().bytes());
   GIFFrame* frame = image.Frames(0);
-  EXPECT_EQ(frame->Delay(), 50);
+  EXPECT_EQ(frame->Delay(), 30);
   EXPECT_EQ(frame->Disposal(), 5);  // kept as read
   EXPECT_EQ(frame->TransparentColor(), clNone);
 }
@@ -186,12 +226,16 @@ TEST(Reader, TransparentEntryIsMadeUnique) {
   EXPECT_EQ(image.Data()->ColorTable.Entries[3], (GIFColorEntry{0, 0, 0}));
 }
 
-TEST(Reader, ZeroSizedImageTakesTheScreenSize) {
+// A frame of no pixels stays one: it draws nothing, and keeps its time.
+TEST(Reader, ZeroSizedImageStaysEmpty) {
   GIFImage image;
-  std::vector<uint8_t> pixels(6 * 3, 1);
-  LoadGif(image, GifBuilder().Header().Screen(6, 3, kPalette4).SimpleImage(0, 0, 0, 0, pixels).Trailer().bytes());
-  EXPECT_EQ(image.Frames(0)->Item()->Size, (Extent{6, 3}));
-  EXPECT_EQ(image.Frames(0)->Width(), 6);
+  LoadGif(image, GifBuilder().Header().Screen(6, 3, kPalette4).SimpleImage(0, 0, 6, 3, std::vector<uint8_t>(18, 1)).GraphicControl(50).SimpleImage(1, 1, 0, 0, {}).Trailer().bytes());
+  ASSERT_EQ(image.Count(), 2);
+  EXPECT_EQ(image.Frames(1)->Item()->Size, (Extent{0, 0}));
+  EXPECT_EQ(image.Frames(1)->Width(), 0);
+  EXPECT_EQ(image.Frames(1)->Delay(), 500);
+  EXPECT_FALSE(image.Frames(1)->Damaged());
+  EXPECT_EQ(image.LogicalWidth(), 6);
 }
 
 TEST(Reader, FirstFrameWithoutAnyTableFailsToDecode) {
@@ -291,20 +335,14 @@ TEST(Reader, DataEndingInsideExtensions) {
   }
 }
 
-TEST(Reader, ErrorKeepsCompleteFramesAndDoesNotNotify) {
-  Bytes bytes = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Raw({0x21, 0x3A}).bytes();
+// ... and a failed load sends no change notification.
+TEST(Reader, AbsurdFrameIsRefusedBeforeAllocating) {
+  Bytes bytes = GifBuilder().Header().Screen(1, 1, kPalette4).SimpleImage(0, 0, 65535, 65535, {0}).Trailer().bytes();
   GIFImage image;
   int changes = 0;
   image.OnChange = [&](Object*) { ++changes; };
   EXPECT_THROW(LoadGif(image, bytes), EInvalidGraphicOperation);
-  EXPECT_EQ(image.Count(), 1);
   EXPECT_EQ(changes, 0);
-}
-
-TEST(Reader, AbsurdFrameIsRefusedBeforeAllocating) {
-  Bytes bytes = GifBuilder().Header().Screen(1, 1, kPalette4).SimpleImage(0, 0, 65535, 65535, {0}).Trailer().bytes();
-  GIFImage image;
-  EXPECT_THROW(LoadGif(image, bytes), EInvalidGraphicOperation);
 }
 
 TEST(Reader, ComponentStreamFormHasALengthPrefix) {
