@@ -1,19 +1,19 @@
-// render: the picture of each frame as the player shows it, stepping
-// forward through the frames as playback does, written as PNG files.
+// render: the picture of each frame as a viewer sees it during playback,
+// composed forward from the first frame, written as RGBA PNG files that are
+// transparent where nothing is drawn.
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "model/gif_image.h"
-#include "player/gif_player.h"
-#include "player/manual_timer.h"
+#include "player/rgba_playback.h"
 
 namespace lorvane::cli {
 namespace {
@@ -92,33 +92,29 @@ class PngWriter {
   std::vector<uint8_t> out_;
 };
 
-// The composite as PNG rows (filter byte 0 first); pixels of the transparent
-// colour (when not clNone) are fully transparent.
-std::vector<uint8_t> PngFromComposite(Bitmap& composite, Color transparent) {
-  const int w = composite.Width();
-  const int h = composite.Height();
-  const bool alpha = transparent != clNone;
-  const uint32_t key = alpha ? (uint32_t(GetRValue(transparent)) << 16) | (uint32_t(GetGValue(transparent)) << 8) |
-                                   GetBValue(transparent)
-                             : 0xFFFFFFFF;
+// The picture as PNG rows, each led by its filter byte (0, none).
+std::vector<uint8_t> PngFromRgba(int width, int height, const std::vector<uint8_t>& pixels) {
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
   std::vector<uint8_t> rows;
-  rows.reserve(static_cast<size_t>(h) * (1 + static_cast<size_t>(w) * 4));
-  std::vector<uint32_t> row(static_cast<size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    composite.ReadRow32(y, row.data());
+  rows.reserve(static_cast<size_t>(height) * (1 + rowBytes));
+  for (int y = 0; y < height; ++y) {
     rows.push_back(0);
-    for (uint32_t p : row) {
-      rows.insert(rows.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-      if (alpha) rows.push_back(p == key ? 0 : 255);
-    }
+    const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
+    rows.insert(rows.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
   }
-  return PngWriter::Encode(w, h, alpha, rows);
+  return PngWriter::Encode(width, height, true, rows);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  int error = errno;
+  // Closing flushes what is buffered, which may fail too (a full disk).
+  if (out && std::fclose(out) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -148,24 +144,22 @@ int Render(const std::vector<std::string>& args) {
     last = static_cast<int>(ParseNumber(range.substr(dash + 1), first, image.Count() - 1, "--frames"));
   }
 
-  // The player steps exactly as it does on screen; the timer is ours to tick.
-  auto timer = std::make_unique<ManualTimer>();
-  ManualTimer* clock = timer.get();
-  GIFPlayer player(std::move(timer));
-  player.SetImage(&image);
-  player.SetFrameIndex(first);
-  player.SetAnimate(true);
+  // A picture of no pixels would make a broken PNG.
+  if (image.LogicalWidth() == 0 || image.LogicalHeight() == 0)
+    throw std::runtime_error(files[0] + " has no picture: logical screen " + std::to_string(image.LogicalWidth()) +
+                             " x " + std::to_string(image.LogicalHeight()));
 
+  // What a frame shows depends on every frame before it: compose from frame
+  // 0 even when the range starts later.
+  RgbaPlayback playback(image);
   std::filesystem::create_directories(files[1]);
-  for (int n = first;; ++n) {
-    Color transparent = clNone;
-    LockedBitmap* composite = player.ComposeFrame(player.FrameIndex(), transparent);
-    const Color leftOut = player.Transparent() ? transparent : clNone;
+  while (playback.FrameIndex() < last && playback.Step()) {
+    const int n = playback.FrameIndex();
+    if (n < first) continue;
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%03d.png", player.FrameIndex());
-    WriteFile(std::filesystem::path(files[1]) / name, PngFromComposite(*composite, leftOut));
-    if (n == last) break;
-    clock->Tick();
+    std::snprintf(name, sizeof name, "frame-%03d.png", n);
+    WriteFile(std::filesystem::path(files[1]) / name,
+              PngFromRgba(playback.Width(), playback.Height(), playback.Pixels()));
   }
   std::printf("%d frames written to %s\n", last - first + 1, files[1].c_str());
   return 0;

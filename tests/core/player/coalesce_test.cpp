@@ -1,10 +1,11 @@
 // `lorvane-cli render` against ImageMagick's `convert FILE -coalesce` on GIFs
-// written by other encoders (giflib, ImageMagick): wherever ImageMagick's
-// frame is opaque, our composite must show the same colour. Our picture
-// differs by design where the GIF leaves the background showing (we paint a
-// background brush, ImageMagick leaves it transparent; those pixels are not
-// compared) and where a frame's transparent colour is left out of the whole
-// composite (checked to be exactly that colour).
+// written by other encoders (giflib, ImageMagick): every pixel of every frame
+// must agree, transparent in both (nothing drawn there, or cleared by a
+// disposal) or opaque in both with the same colour. The files keep to what
+// both show alike by design: disposal methods 0 to 3 (ImageMagick leaves
+// a frame of 4..7 in place, we restore what lay under it) and colour tables
+// without repeated colours (ImageMagick leaves out the transparent index, we
+// leave out its colour).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "model/gif_image.h"
 #include "support/code_size_fixtures.h"
 #include "support/gif_builder.h"
 #ifdef LORVANE_HAVE_GIFLIB
@@ -29,7 +33,22 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::Rgb;
 
-const char* const kConvert = "/usr/bin/convert";
+// ImageMagick 6 by the name Debian gives it: a plain `convert` may be another
+// program on the machine. Empty when it is not on PATH.
+std::string FindConvert() {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / "convert-im6.q16";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+const std::string& Convert() {
+  static const std::string convert = FindConvert();
+  return convert;
+}
 
 // lorvane-cli of the same build: beside the tests' directory, or named by
 // LORVANE_CLI.
@@ -85,28 +104,42 @@ Rgba ReadPam(const fs::path& path) {
 
 struct Outcome {
   int frames = 0;
-  long background = 0;     // not opaque in ImageMagick's frame: not compared
-  long compared = 0;       // opaque in ImageMagick's frame and in ours
-  long mismatched = 0;     // of those, a different colour
-  long leftOut = 0;        // opaque there, transparent in ours
-  long leftOutNotKey = 0;  // ... where ImageMagick shows another colour than our transparent one
+  long opaque = 0;       // opaque in both frames, with the same colour
+  long transparent = 0;  // transparent in both
+  long mismatched = 0;   // any other pixel
   std::vector<std::string> notes;
 };
 
-// Renders gif both ways and compares frame by frame.
-Outcome Compare(const fs::path& gif, const fs::path& work) {
+int CountFrames(const fs::path& gif) {
+  GIFImage image;
+  image.LoadFromFile(gif.string());
+  return image.Count();
+}
+
+// Renders gif both ways and compares frame by frame; with first > 0 we
+// render only the frames from first on (--frames), which must still show
+// what the frames before them left.
+Outcome Compare(const fs::path& gif, const fs::path& work, int first = 0) {
   Outcome o;
   const fs::path ours = work / "ours";
   const fs::path theirs = work / "theirs";
   fs::remove_all(ours);
   fs::remove_all(theirs);
   fs::create_directories(theirs);
-  Shell(Quote(CliPath()) + " render " + Quote(gif) + " " + Quote(ours));
-  Shell(std::string(kConvert) + " " + Quote(gif) + " -coalesce -depth 8 +adjoin " + Quote(theirs / "im-%03d.pam"));
+  std::string render = Quote(CliPath()) + " render " + Quote(gif) + " " + Quote(ours);
+  if (first > 0) render += " --frames " + std::to_string(first) + "-" + std::to_string(CountFrames(gif) - 1);
+  Shell(render);
+  // Left to itself ImageMagick starts a GIF whose first frame has no
+  // transparent colour on an opaque canvas of the background colour; with an
+  // alpha channel set it starts on a transparent one, as we do.
+  Shell(Convert() + " " + Quote(gif) + " -alpha set -coalesce -depth 8 +adjoin " + Quote(theirs / "im-%03d.pam"));
   // Our PNGs go through ImageMagick's PNG reader too: it checks the files.
-  Shell(std::string(kConvert) + " " + Quote(ours / "frame-*.png") + " -depth 8 +adjoin " +
+  Shell(Convert() + " " + Quote(ours / "frame-*.png") + " -depth 8 -scene " + std::to_string(first) + " +adjoin " +
         Quote(ours / "our-%03d.pam"));
-  for (int n = 0;; ++n) {
+  if (first > 0) {
+    EXPECT_FALSE(fs::exists(ours / "frame-000.png")) << "--frames " << first << "-: frame 0 written";
+  }
+  for (int n = first;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "im-%03d.pam", n);
     const fs::path im = theirs / name;
@@ -122,25 +155,16 @@ Outcome Compare(const fs::path& gif, const fs::path& work) {
       for (int x = 0; x < a.width; ++x) {
         const uint8_t* p = a.At(x, y);
         const uint8_t* q = b.At(x, y);
-        if (p[3] != 255) {
-          ++o.background;
-          continue;
-        }
-        if (q[3] == 0) {
-          // Left out pixels keep their colour in our file: the transparent
-          // colour, which must be what ImageMagick shows there.
-          ++o.leftOut;
-          if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ++o.leftOutNotKey;
-          continue;
-        }
-        ++o.compared;
-        if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
-          if (o.mismatched++ < 5) {
-            char note[128];
-            std::snprintf(note, sizeof note, "frame %d (%d,%d): ImageMagick %d,%d,%d ours %d,%d,%d", n, x, y, p[0],
-                          p[1], p[2], q[0], q[1], q[2]);
-            o.notes.push_back(note);
-          }
+        // A transparent pixel's colour means nothing.
+        if (p[3] == 0 && q[3] == 0) {
+          ++o.transparent;
+        } else if (p[3] == 255 && q[3] == 255 && p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
+          ++o.opaque;
+        } else if (o.mismatched++ < 5) {
+          char note[160];
+          std::snprintf(note, sizeof note, "frame %d (%d,%d): ImageMagick %d,%d,%d alpha %d, ours %d,%d,%d alpha %d", n,
+                        x, y, p[0], p[1], p[2], p[3], q[0], q[1], q[2], q[3]);
+          o.notes.push_back(note);
         }
       }
     }
@@ -152,7 +176,7 @@ Outcome Compare(const fs::path& gif, const fs::path& work) {
 std::vector<Rgba> ImageMagickFrames(const fs::path& gif, const fs::path& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  Shell(std::string(kConvert) + " " + Quote(gif) + " -coalesce -depth 8 +adjoin " + Quote(dir / "im-%03d.pam"));
+  Shell(Convert() + " " + Quote(gif) + " -coalesce -depth 8 +adjoin " + Quote(dir / "im-%03d.pam"));
   std::vector<Rgba> frames;
   for (int n = 0;; ++n) {
     char name[32];
@@ -166,7 +190,7 @@ std::vector<Rgba> ImageMagickFrames(const fs::path& gif, const fs::path& dir) {
 class CoalesceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kConvert)) GTEST_SKIP() << "ImageMagick is not installed";
+    if (Convert().empty()) GTEST_SKIP() << "ImageMagick (convert-im6.q16) is not installed";
     if (!fs::exists(CliPath())) GTEST_SKIP() << "lorvane-cli not built at " << CliPath();
     work_ = fs::temp_directory_path() / ("lorvane-coalesce-" + std::to_string(::getpid()));
     fs::create_directories(work_);
@@ -182,15 +206,15 @@ class CoalesceTest : public ::testing::Test {
     return p;
   }
 
-  void ExpectSame(const fs::path& gif, const std::string& name) {
-    const Outcome o = Compare(gif, work_ / (name + "-out"));
-    std::printf("  %-28s %2d frames, %5ld pixels compared, %ld differ; %4ld background, %2ld left out\n", name.c_str(),
-                o.frames, o.compared, o.mismatched, o.background, o.leftOut);
+  Outcome ExpectSame(const fs::path& gif, const std::string& name, int first = 0) {
+    const Outcome o = Compare(gif, work_ / (name + "-out"), first);
+    std::printf("  %-34s %2d frames: %5ld pixels opaque, %4ld transparent, %ld differ\n", name.c_str(), o.frames,
+                o.opaque, o.transparent, o.mismatched);
     EXPECT_GT(o.frames, 0) << name;
-    EXPECT_GT(o.compared, 0) << name;
+    EXPECT_GT(o.opaque, 0) << name;
     EXPECT_EQ(o.mismatched, 0) << name;
-    EXPECT_EQ(o.leftOutNotKey, 0) << name;
     for (const std::string& n : o.notes) ADD_FAILURE() << name << ": " << n;
+    return o;
   }
 
   fs::path work_;
@@ -236,14 +260,18 @@ TEST_F(CoalesceTest, EveryDisposalMethodFromGiflib) {
       Rect(4, 1, 12, 10, 1, 15, 8, 15),  // transparent holes, left
       Rect(10, 6, 9, 9, 2, 15, 10, 15),  // transparent, restore background
       Rect(0, 0, 7, 7, 3, 15, 12, 15),   // transparent, restore previous
-      Rect(3, 3, 14, 10, 0, -1, 2),
+      Rect(3, 3, 14, 10, 0, -1, 2, 15),  // opaque, with the others' transparent colour
   };
-  ExpectSame(Write("disposals.gif", test::GiflibEncode(spec)), "giflib, every disposal");
+  // Restoring the background leaves the area transparent.
+  EXPECT_GT(ExpectSame(Write("disposals.gif", test::GiflibEncode(spec)), "giflib, every disposal").transparent, 0);
 
   // The same with a transparent first frame that leaves most of the screen
-  // empty: the composite's background is then transparent as well.
+  // undrawn, transparent until later frames cover it.
   spec.frames[0] = Rect(5, 5, 6, 4, 1, 15, 0, 15);
-  ExpectSame(Write("sparse.gif", test::GiflibEncode(spec)), "giflib, sparse first frame");
+  const fs::path sparse = Write("sparse.gif", test::GiflibEncode(spec));
+  EXPECT_GT(ExpectSame(sparse, "giflib, sparse first frame").transparent, 0);
+  // From the middle on: composed from frame 0 all the same.
+  ExpectSame(sparse, "giflib, sparse, from frame 4", 4);
 }
 
 // Random animations: random rectangles, pixels, disposals and transparency.
@@ -282,9 +310,7 @@ TEST_F(CoalesceTest, FullScreenRestorePreviousKeepsThePictureUnderIt) {
   spec.height = 4;
   spec.globalTable = DistinctTable();
   spec.frames = {Rect(0, 0, 6, 4, 1, -1, 2), Rect(0, 0, 6, 4, 3, -1, 4), Rect(0, 0, 2, 2, 1, -1, 6)};
-  const Outcome o = Compare(Write("previous.gif", test::GiflibEncode(spec)), work_ / "previous-out");
-  EXPECT_EQ(o.mismatched, 0);
-  EXPECT_GT(o.compared, 0);
+  ExpectSame(Write("previous.gif", test::GiflibEncode(spec)), "giflib, full-screen restore previous");
 }
 
 #endif  // LORVANE_HAVE_GIFLIB
@@ -311,7 +337,7 @@ TEST_F(CoalesceTest, CodeSizesOtherThanTheColourDepth) {
 
 TEST_F(CoalesceTest, AnimationMadeByImageMagick) {
   const fs::path gif = work_ / "magick.gif";
-  Shell(std::string(kConvert) + " -delay 10 -dispose None -size 18x14 xc:red" +
+  Shell(Convert() + " -delay 10 -dispose None -size 18x14 xc:red" +
         " -dispose Background -page +2+2 -size 8x6 xc:blue" + " -dispose Previous -page +8+4 -size 7x7 xc:lime" +
         " -dispose None -page +4+6 '(' -size 9x6 pattern:checkerboard -transparent white ')'" +
         " -dispose Background -page +0+0 '(' -size 10x10 pattern:checkerboard -transparent '#999999' ')'" +
