@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ani/ani_image.h"
 #include "commands.h"
 #include "model/gif_image.h"
+#include "platform/exceptions.h"
 
 namespace lorvane::cli {
 namespace {
@@ -88,7 +90,21 @@ bool IsAniFile(const std::string& path) {
 int Info(const std::string& path) {
   if (IsAniFile(path)) return AniInfo(path);
   GIFImage image;
-  image.LoadFromFile(path);
+  try {
+    image.LoadFromFile(path);
+  } catch (Exception& e) {
+    e.PrefixMessage(path + ": ");
+    throw;
+  }
+  // Every frame is decoded once, so that damage anywhere is reported.
+  std::vector<std::string> undecodable(static_cast<size_t>(image.Count()));
+  for (int i = 0; i < image.Count(); ++i) {
+    try {
+      image.Frames(i)->CheckRaster();
+    } catch (const Exception& e) {
+      undecodable[static_cast<size_t>(i)] = e.what();
+    }
+  }
   const GIFData& data = *image.Data();
   std::printf("file: %s\n", path.c_str());
   std::printf("version: %s\n", VersionText(image.FormatVersion()));
@@ -116,7 +132,16 @@ int Info(const std::string& path) {
     else
       std::printf(" local table none");
     std::printf(" interlaced %s damaged %s\n", frame->InterlaceFlag() ? "yes" : "no",
-                frame->Damaged() ? "yes" : "no");
+                frame->Damaged() || !undecodable[static_cast<size_t>(i)].empty() ? "yes" : "no");
+  }
+  // What is wrong with the file, one line each; nothing for a sound file.
+  for (const DamageItem& item : image.DamageReport()) std::printf("damage: %s\n", item.Text().c_str());
+  for (int i = 0; i < image.Count(); ++i)
+    if (!undecodable[static_cast<size_t>(i)].empty())
+      std::printf("damage: frame %d: cannot be decoded: %s\n", i, undecodable[static_cast<size_t>(i)].c_str());
+  if (image.Count() == 0) {
+    std::fprintf(stderr, "lorvane-cli: %s: the file holds no image\n", path.c_str());
+    return 1;
   }
   return 0;
 }

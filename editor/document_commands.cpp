@@ -45,6 +45,21 @@ std::string FolderOf(const std::string& path) {
 
 std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+// What the user is told once a file is open that was damaged or held no
+// image; empty for a sound file. Frames are numbered as the strip numbers
+// them.
+std::string OpenedFileMessage(const GIFImage& document, const std::string& name) {
+  const std::vector<DamageItem> damage = document.DamageReport();
+  if (damage.empty())
+    return document.Count() == 0 ? Format("В файле «%s» нет ни одного кадра.", name.c_str()) : std::string();
+  std::string text = Format(
+      "Файл «%s» повреждён. Открыто то, что удалось прочитать (кадров: %d); при сохранении повреждённые кадры "
+      "будут записаны заново.\n",
+      name.c_str(), document.Count());
+  for (const DamageItem& item : damage) text += "\n" + item.Text(1);
+  return text;
+}
+
 // The "data" folder beside the program, where sample animations live when
 // the program is installed with them; empty (the desktop's default) when
 // there is none.
@@ -177,41 +192,46 @@ void DocumentCommands::OpenFile(const std::string& path) {
 }
 
 void DocumentCommands::LoadFile(const std::string& path) {
-  BeginBusy();
-  loading_ = true;
-  ScopeExit cleanUp([&] {
-    loading_ = false;
-    cancelRequested_ = false;
-    modified_ = false;
-    EndBusy();
-    view_.SetStatus(kStatusReady);
-    // What was skipped while loading (pages, buttons, the strip's range
-    // after frames were dropped) is brought up to date now.
+  {
+    BeginBusy();
+    loading_ = true;
+    ScopeExit cleanUp([&] {
+      loading_ = false;
+      cancelRequested_ = false;
+      modified_ = false;
+      EndBusy();
+      view_.SetStatus(kStatusReady);
+      // What was skipped while loading (pages, buttons, the strip's range
+      // after frames were dropped) is brought up to date now.
+      try {
+        DocumentChanged();
+      } catch (const std::exception&) {
+        // The error that ended the load, if any, is the one to report.
+      }
+      view_.RepaintThumbnails();
+      UpdateCaption();
+      UpdateButtons();
+    });
+    BusyScope busy(*this);  // ends before the clean-up above
+    openDialog_.initialFolder = FolderOf(path);
+    view_.SetStatus(kStatusLoading);
+    view_.ProcessPendingInput();
     try {
-      DocumentChanged();
-    } catch (const std::exception&) {
-      // The error that ended the load, if any, is the one to report.
+      document_->LoadFromFile(path);
+      document_->DecodeAllFrames();
+      modified_ = false;
+    } catch (...) {
+      document_->Clear();
+      fileName_.clear();
+      throw;
     }
-    view_.RepaintThumbnails();
-    UpdateCaption();
-    UpdateButtons();
-  });
-  BusyScope busy(*this);  // ends before the clean-up above
-  openDialog_.initialFolder = FolderOf(path);
-  view_.SetStatus(kStatusLoading);
-  view_.ProcessPendingInput();
-  try {
-    document_->LoadFromFile(path);
-    document_->DecodeAllFrames();
-    modified_ = false;
-  } catch (...) {
-    document_->Clear();
-    fileName_.clear();
-    throw;
+    // A load cut short by Esc keeps the frames read so far, but not the file:
+    // saving them over it would lose the rest, so Save asks for a name.
+    fileName_ = document_->Damaged() ? std::string() : path;
   }
-  // A load cut short by Esc keeps the frames read so far, but not the file:
-  // saving them over it would lose the rest, so Save asks for a name.
-  fileName_ = document_->Damaged() ? std::string() : path;
+  // Told once the window shows what was opened.
+  const std::string opened = OpenedFileMessage(*document_, NameOf(path));
+  if (!opened.empty()) dialogs_.ShowInformation(opened);
 }
 
 void DocumentCommands::Save() {

@@ -120,6 +120,7 @@ void GIFFrame::DecodeToBitmapStream(MemoryStream& stream) {
 }
 
 void GIFFrame::NoteDecoded(RasterDamage damage) {
+  decodedDamage_ = damage;
   if (damage != RasterDamage::None) MarkDamaged(DescribeRasterDamage(damage));
   rasterChecked_ = true;
 }

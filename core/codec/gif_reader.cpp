@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/lzw_decoder.h"
 #include "model/gif_image.h"
 #include "platform/exceptions.h"
 #include "platform/little_endian.h"
@@ -117,7 +118,7 @@ class GIFReaderImpl {
   // them introduces; used to find the way back into the blocks after bytes
   // that start none.
   bool LooksLikeExtension() const;
-  void Note(const std::string& note) { image_.readNotes_.push_back(note); }
+  void Note(const std::string& what, int frame = -1) { image_.readNotes_.push_back(DamageItem{frame, what}); }
   void EndPending(std::unique_ptr<ExtensionList> pending);
   void SettleScreen();
 
@@ -444,12 +445,15 @@ void GIFReaderImpl::Read() {
       bool sound = true;
       try {
         read = ReadFrame(*frame);
-        if (resync && read == FrameRead::Complete) {
+        if (resync && read != FrameRead::Lost) {
           // After bytes that start no block, an image is believed only
-          // when its pixels decode whole: stray bytes that happen to look
-          // like an image descriptor must not become a frame.
+          // when its pixels decode without a fault, whole or up to where
+          // the file ends: stray bytes that happen to look like an image
+          // descriptor must not become a frame.
           frame->CheckRaster();
-          sound = !frame->Damaged();
+          const RasterDamage damage = frame->decodedDamage_;
+          sound = damage == RasterDamage::None ||
+                  (read == FrameRead::Partial && (damage == RasterDamage::DataEnds || damage == RasterDamage::TooFewPixels));
         }
       } catch (const EAbort&) {
         throw;
@@ -457,19 +461,19 @@ void GIFReaderImpl::Read() {
         if (!resync) {
           // A frame beyond the limits: what came before is kept.
           if (image_.Count() == 0) throw;
-          Note(Format("frame %d was not read: %s", number, e.what()));
+          Note(Format("not read: %s", e.what()), number);
           break;
         }
         sound = false;
       }
-      if (resync && (read != FrameRead::Complete || !sound)) {
+      if (resync && (read == FrameRead::Lost || !sound)) {
         documentPixels_ = pixelsBefore;
         if (frame->extensions_) pending = std::move(frame->extensions_);
         in_.Seek(at + 1);
         continue;
       }
       if (read == FrameRead::Lost) {
-        Note(Format("the file ends inside the image descriptor of frame %d, which is lost", number));
+        Note("the file ends inside its image descriptor; nothing of it is kept", number);
         break;
       }
       noteStray(at);

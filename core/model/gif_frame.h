@@ -158,6 +158,7 @@ class GIFFrame : public Persistent {
   bool damaged_ = false;
   std::string damageNote_;
   bool rasterChecked_ = false;  // Damaged() covers what decoding finds
+  RasterDamage decodedDamage_{};  // what decoding found last
   bool keepsFileScreen_ = false;
   bool grayscale_ = false;
   bool hasLocalColorTable_ = false;

@@ -137,12 +137,15 @@ void GIFImage::SetLoopEnabled(bool value) {
   Changed();
 }
 
-std::vector<std::string> GIFImage::DamageReport() const {
-  std::vector<std::string> report = readNotes_;
+std::string DamageItem::Text(int firstNumber) const {
+  return Frame < 0 ? What : Format("frame %d: %s", Frame + firstNumber, What.c_str());
+}
+
+std::vector<DamageItem> GIFImage::DamageReport() const {
+  std::vector<DamageItem> report = readNotes_;
   for (int i = 0; i < Count(); ++i) {
     const GIFFrame& frame = *frames_[static_cast<size_t>(i)];
-    if (frame.Damaged())
-      report.push_back(Format("frame %d: %s", i, frame.DamageNote().empty() ? "damaged" : frame.DamageNote().c_str()));
+    if (frame.Damaged()) report.push_back(DamageItem{i, frame.DamageNote().empty() ? "damaged" : frame.DamageNote()});
   }
   return report;
 }
@@ -338,6 +341,12 @@ bool GIFImage::GetTransparent() {
 void GIFImage::LoadFromStream(Stream& stream) {
   int64_t remaining = stream.Size() - stream.Position();
   ReadGIF(remaining, stream, true);
+}
+
+void GIFImage::LoadFromFile(const std::string& path) {
+  FileStream file(path, FileMode::OpenRead);
+  if (file.Size() == 0) RaiseGIFError(Format("The file \"%s\" is empty (0 bytes): it holds no GIF image", path.c_str()));
+  LoadFromStream(file);
 }
 
 void GIFImage::ReadData(Stream& stream) {

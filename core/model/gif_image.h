@@ -15,6 +15,16 @@
 
 namespace lorvane {
 
+// One thing wrong with the data a document was read from.
+struct DamageItem {
+  int Frame = -1;    // the frame it is about (its index); -1: the file as a whole
+  std::string What;  // for the user, in English: "its LZW data is corrupt"
+  // "frame 3: its LZW data is corrupt", frames numbered from firstNumber; What
+  // alone for the file as a whole.
+  std::string Text(int firstNumber = 0) const;
+  friend bool operator==(const DamageItem&, const DamageItem&) = default;
+};
+
 // How GIFImage::SaveToStream writes a document.
 struct SaveOptions {
   // The same animation in fewer bytes: frames cropped to what changes,
@@ -74,12 +84,11 @@ class GIFImage : public Graphic {
   GIFVersion FormatVersion() const { return formatVersion_; }
   // Frames were dropped because decoding was cancelled.
   bool Damaged() const { return damaged_; }
-  // What is wrong with the data this document was read from, one line each
-  // for the user: what reading had to skip or lose ("the file ends inside
-  // the image descriptor of frame 3, which is lost"), then every damaged
-  // frame known so far ("frame 2: its LZW data is corrupt"). Frames not
-  // decoded yet are known after CheckAllFrames. Empty for sound data.
-  std::vector<std::string> DamageReport() const;
+  // What is wrong with the data this document was read from: what reading
+  // had to skip or lose (stray bytes, a frame cut off in its descriptor),
+  // then every damaged frame known so far. Frames not decoded yet are known
+  // after CheckAllFrames. Empty for sound data.
+  std::vector<DamageItem> DamageReport() const;
   // Decodes (or checks) every frame, so that DamageReport is complete.
   void CheckAllFrames();
   GIFData* Data() const { return data_; }
@@ -119,6 +128,9 @@ class GIFImage : public Graphic {
   Palette GetPalette() override;
   bool GetTransparent() override;
   void LoadFromStream(Stream& stream) override;
+  // A file of no bytes is no GIF: refused with a message that says so,
+  // where a stream at its end gives an empty document.
+  void LoadFromFile(const std::string& path) override;
   void SaveToStream(Stream& stream) override;
   // SaveToStream with options (codec/gif_optimizer.cpp); without Optimize,
   // the same bytes as SaveToStream(stream).
@@ -159,7 +171,7 @@ class GIFImage : public Graphic {
   // The file had a looping block: kept also with a single frame.
   bool loopBlockRead_ = false;
   // What reading skipped or lost.
-  std::vector<std::string> readNotes_;
+  std::vector<DamageItem> readNotes_;
   std::vector<std::unique_ptr<GIFFrame>> frames_;
   int frameIndex_ = -1;
   uint16_t logicalWidth_ = 0;

@@ -195,6 +195,47 @@ TEST_F(DocumentCommandsTest, OpeningAFileThatIsNotAGif) {
   EXPECT_FALSE(view_.busyCursor);
 }
 
+// Opening a damaged file shows what is left of it and tells the user what
+// was wrong, naming the file; Save then writes a sound file. A file of no
+// bytes, or one with no image, says so.
+TEST_F(DocumentCommandsTest, OpeningADamagedFileSaysWhatWasKept) {
+  GifBuilder gif;
+  gif.Header().Screen(4, 2, kPalette4);
+  for (int i = 0; i < 3; ++i) gif.GraphicControl(10).SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, uint8_t(i)));
+  Bytes bytes = gif.bytes();
+  bytes.resize(bytes.size() - 4);  // inside the last frame's pixels
+  const std::string path = Write("cut.gif", bytes);
+  OpenPath(path);
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_EQ(Doc().Count(), 3);
+  ASSERT_EQ(dialogs_.informations.size(), 1u);
+  EXPECT_EQ(dialogs_.informations[0],
+            "Файл «cut.gif» повреждён. Открыто то, что удалось прочитать (кадров: 3); при сохранении повреждённые "
+            "кадры будут записаны заново.\n\nframe 3: the file ends inside its pixel data");
+  EXPECT_EQ(commands_->FileName(), path);
+  commands_->Execute(Command::Save);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  GIFImage reread;
+  test::LoadGif(reread, Read(path));
+  reread.CheckAllFrames();
+  EXPECT_EQ(reread.Count(), 3);
+  EXPECT_TRUE(reread.DamageReport().empty());
+
+  // A sound file says nothing.
+  OpenPath(Write("three.gif", Animation(3)));
+  EXPECT_EQ(dialogs_.informations.size(), 1u);
+
+  OpenPath(Write("screen.gif", GifBuilder().Header().Screen(4, 2, kPalette4).Trailer().bytes()));
+  ASSERT_EQ(dialogs_.informations.size(), 2u);
+  EXPECT_EQ(dialogs_.informations[1], "В файле «screen.gif» нет ни одного кадра.");
+
+  const std::string empty = Write("empty.gif", {});
+  OpenPath(empty);
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_EQ(dialogs_.errors[0], "The file \"" + empty + "\" is empty (0 bytes): it holds no GIF image");
+  EXPECT_EQ(dialogs_.informations.size(), 2u);
+}
+
 // Esc while the frames after the first are decoded keeps those decoded so
 // far; the file is no longer bound, so Save asks for a name instead of
 // writing the remains over it.

@@ -85,7 +85,7 @@ void ExpectSavedAsShown(GIFImage& image) {
   GIFImage reread;
   LoadGif(reread, saved);
   reread.CheckAllFrames();
-  EXPECT_TRUE(reread.DamageReport().empty()) << reread.DamageReport().front();
+  EXPECT_TRUE(reread.DamageReport().empty()) << reread.DamageReport().front().Text();
   EXPECT_EQ(DecodedColours(reread), shown);
 }
 
@@ -161,7 +161,7 @@ TEST(DamagedFile, DamagedRastersAreEncodedAnewWhenSaved) {
     EXPECT_FALSE(image.Frames(0)->Damaged());
     ASSERT_TRUE(image.Frames(1)->Damaged());
     EXPECT_EQ(image.Frames(1)->DamageNote(), DescribeRasterDamage(c.damage));
-    EXPECT_EQ(image.DamageReport(), std::vector<std::string>{std::string("frame 1: ") + DescribeRasterDamage(c.damage)});
+    EXPECT_EQ(image.DamageReport(), (std::vector<DamageItem>{{1, DescribeRasterDamage(c.damage)}}));
     const Color transparent = image.Frames(1)->TransparentColor();
     ExpectSavedAsShown(image);
     // Still transparent where it was.

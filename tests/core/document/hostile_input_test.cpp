@@ -76,9 +76,10 @@ TEST(PictureLimits, AFrameBeyondTheLimitsIsRefusedWhenRead) {
   GIFImage image;
   EXPECT_EQ(ErrorOf(image, gif.Trailer().bytes()), "");
   EXPECT_EQ(image.Count(), 1);
-  EXPECT_EQ(image.DamageReport(),
-            std::vector<std::string>{"frame 1 was not read: GIF image too large to decode (16384 x 16385 pixels; "
-                                     "at most 65535 x 65535 and 134217728 pixels)"});
+  ASSERT_EQ(image.DamageReport().size(), 1u);
+  EXPECT_EQ(image.DamageReport()[0].Text(),
+            "frame 1: not read: GIF image too large to decode (16384 x 16385 pixels; at most 65535 x 65535 and "
+            "134217728 pixels)");
 
   GIFImage first;
   EXPECT_EQ(ErrorOf(first, GifBuilder().Header().Screen(4, 4, kPalette2).Image(0, 0, 16384, 16385, huge).Trailer().bytes()),
@@ -172,7 +173,8 @@ TEST(PixelBudget, FramesClaimingMoreThanTheDataCanDescribeAreRefused) {
   EXPECT_EQ(image.Count(), readable);
   EXPECT_LT(readable, 5);
   ASSERT_EQ(image.DamageReport().size(), 1u);
-  EXPECT_NE(image.DamageReport()[0].find("GIF image too large to decode (more than"), std::string::npos);
+  EXPECT_EQ(image.DamageReport()[0].Frame, readable);
+  EXPECT_NE(image.DamageReport()[0].What.find("GIF image too large to decode (more than"), std::string::npos);
 }
 
 TEST(PixelBudget, AHundredThousandTinyFramesAreRead) {

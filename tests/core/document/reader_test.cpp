@@ -100,7 +100,7 @@ TEST(Reader, ToleratesZerosMissingTrailerAndTrailingBytes) {
   Bytes stray = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Raw({0x40, 0x41}).SimpleImage(0, 0, 4, 2, kPixels8).bytes();
   LoadGif(image, stray);
   EXPECT_EQ(image.Count(), 2);
-  EXPECT_EQ(image.DamageReport(), StringList{"2 bytes at offset 43 started no block and were skipped"});
+  EXPECT_EQ(image.DamageReport(), (std::vector<DamageItem>{{-1, "2 bytes at offset 43 started no block and were skipped"}}));
 
   // Bytes after the trailer are never read.
   Bytes trailing = GifBuilder().Header().Screen(4, 2, kPalette4).SimpleImage(0, 0, 4, 2, kPixels8).Trailer().Raw({0x21, 0x3A, 0xFF}).bytes();
@@ -126,7 +126,7 @@ TEST(Reader, StrayBytesThatLookLikeBlocksAreSkipped) {
   EXPECT_FALSE(image.Frames(0)->Damaged());
   EXPECT_EQ(image.Frames(0)->Extensions(), nullptr);
   ASSERT_EQ(image.DamageReport().size(), 1u);
-  EXPECT_EQ(image.DamageReport()[0], "20 bytes at offset 25 started no block and were skipped");
+  EXPECT_EQ(image.DamageReport()[0].Text(), "20 bytes at offset 25 started no block and were skipped");
 
   // Stray bytes alone: an empty document, and the trailer still ends it.
   LoadGif(image, GifBuilder().Header().Screen(4, 2, kPalette4).Raw({0x40}).Trailer().Raw(frame).bytes());

@@ -200,6 +200,20 @@ TEST_F(CompositorTest, BrushFollowsTheDocumentsCurrentFrame) {
   EXPECT_EQ(Picture(*b), "TB");  // frame 1's pixel restored to the transparent colour
 }
 
+// A frame of no pixels draws nothing, whatever its disposal, on either
+// way of composing.
+TEST_F(CompositorTest, AFrameOfNoPixelsDrawsNothing) {
+  GIFImage image;
+  test::LoadAnimation(image, 2, 1, {{0, 0, "RR", 1}, {1, 0, "", 2}, {0, 0, "G", 1}});
+  ASSERT_EQ(image.Frames(1)->Width(), 0);
+  FrameCompositor compositor;
+  Color t = clNone;
+  for (int frame : {0, 1, 2, 1, 2}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(Picture(*compositor.ComposeFrame(image, frame, true, t)), frame == 2 ? "GR" : "RR");
+  }
+}
+
 TEST_F(CompositorTest, EmptyDocumentHasNoComposite) {
   GIFImage image;
   FrameCompositor compositor;

@@ -1,4 +1,5 @@
-// `lorvane-cli render`'s errors, as scripts see them: they say what went
+// lorvane-cli as scripts see it: what `info` says of damaged and wrong
+// files and its exit status, and `render`'s errors, which say what went
 // wrong instead of leaving broken files.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/player/player_fixtures.h"
 #include "support/gif_builder.h"
@@ -47,7 +49,7 @@ std::string Slurp(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class RenderCommandTest : public ::testing::Test {
+class CliCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(CliPath())) GTEST_SKIP() << "lorvane-cli not built at " << CliPath();
@@ -65,27 +67,25 @@ class RenderCommandTest : public ::testing::Test {
     return p;
   }
 
-  // Runs lorvane-cli render GIF DIR; returns the exit status, standard error
-  // in err_.
-  int Render(const fs::path& gif, const fs::path& dir) {
-    const fs::path errFile = work_ / "stderr.txt";
+  // Runs lorvane-cli with the arguments; returns the exit status, standard
+  // output in out_ and standard error in err_.
+  int Run(const std::vector<std::string>& args) {
+    const fs::path outFile = work_ / "stdout.txt", errFile = work_ / "stderr.txt";
     std::string command = Quote(CliPath());
-    for (const std::string& part : {std::string("render"), Quote(gif), Quote(dir), std::string(">/dev/null")}) {
-      command += ' ';
-      command += part;
-    }
-    command += " 2>";
-    command += Quote(errFile);
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    command += " >" + Quote(outFile) + " 2>" + Quote(errFile);
     const int status = std::system(command.c_str());
+    out_ = Slurp(outFile);
     err_ = Slurp(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  int Render(const fs::path& gif, const fs::path& dir) { return Run({"render", gif.string(), dir.string()}); }
 
   fs::path work_;
-  std::string err_;
+  std::string out_, err_;
 };
 
-TEST_F(RenderCommandTest, ScreenWithoutPixelsIsAnErrorNotAnEmptyPng) {
+TEST_F(CliCommandTest, ScreenWithoutPixelsIsAnErrorNotAnEmptyPng) {
   // A screen of no width whose only frame has no pixels either: no width
   // however the screen is measured.
   const Bytes bytes = test::GifBuilder()
@@ -100,13 +100,57 @@ TEST_F(RenderCommandTest, ScreenWithoutPixelsIsAnErrorNotAnEmptyPng) {
   EXPECT_FALSE(fs::exists(work_ / "out" / "frame-000.png"));
 }
 
-TEST_F(RenderCommandTest, WriteFailureNamesItsCause) {
+TEST_F(CliCommandTest, WriteFailureNamesItsCause) {
   const fs::path gif = Write("one.gif", test::AnimationGif(2, 1, {{0, 0, "RG", 1}}));
   // A folder where the file should go.
   fs::create_directories(work_ / "out" / "frame-000.png");
   EXPECT_EQ(Render(gif, work_ / "out"), 1);
   const std::string file = (work_ / "out" / "frame-000.png").string();
   EXPECT_TRUE(SaysError(err_, "cannot write " + file + ": Is a directory")) << err_;
+}
+
+// info decodes every frame and says what is wrong; a file it can show is
+// no failure, damaged or not.
+TEST_F(CliCommandTest, InfoReportsDamageFrameByFrame) {
+  const std::vector<test::Rgb> palette = {{0, 0, 0}, {255, 255, 255}};
+  Bytes bytes = test::GifBuilder()
+                    .Header()
+                    .Screen(2, 1, palette)
+                    .SimpleImage(0, 0, 2, 1, {0, 1})
+                    .Image(0, 0, 2, 1, test::PackCodes(2, {{4, 3}, {6, 3}, {5, 3}}))
+                    .Raw({0x40})
+                    .SimpleImage(0, 0, 2, 1, {1, 0})
+                    .bytes();
+  bytes.resize(bytes.size() - 3);  // cut inside the last frame's pixels
+  EXPECT_EQ(Run({"info", Write("damaged.gif", bytes).string()}), 0) << err_;
+  for (const char* line : {"frames: 3\n", "damage: 1 byte at offset 49 started no block and was skipped\n",
+                           "damage: frame 1: its LZW data is corrupt\n",
+                           "damage: frame 2: the file ends inside its pixel data\n"})
+    EXPECT_NE(out_.find(line), std::string::npos) << line << " not in:\n" << out_;
+  EXPECT_NE(out_.find("frame 0: origin 0,0 size 2x1"), std::string::npos);
+  EXPECT_NE(out_.find("interlaced no damaged no\nframe 1"), std::string::npos) << out_;
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(CliCommandTest, InfoFailsForWhatHoldsNoImage) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string message;  // after "lorvane-cli: PATH: "
+  };
+  const Case cases[] = {
+      {"empty.gif", {}, "The file \"$\" is empty (0 bytes): it holds no GIF image"},
+      {"text.gif", {'h', 'e', 'l', 'l', 'o', '\n'}, "Unknown GIF version"},
+      {"screen.gif", test::GifBuilder().Header().Screen(4, 4).Trailer().bytes(), "the file holds no image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.bytes).string();
+    std::string message = c.message;
+    if (const size_t at = message.find('$'); at != std::string::npos) message.replace(at, 1, path);
+    EXPECT_EQ(Run({"info", path}), 1);
+    EXPECT_TRUE(SaysError(err_, path + ": " + message)) << err_;
+  }
 }
 
 }  // namespace
