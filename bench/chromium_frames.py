@@ -84,7 +84,13 @@ function within(ms, promise) {
 """
 
 
+def b64(path):
+    with open(path, "rb") as f:
+        return base64.b64encode(f.read()).decode()
+
+
 def run_chromium(files):
+    """What Chromium shows of each [name, base64 data]; one browser for all."""
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as folder:
         page = os.path.join(folder, "frames.html")
         with open(page, "w") as f:
@@ -121,11 +127,11 @@ def main():
     if not paths:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    files = [[os.path.basename(p), base64.b64encode(open(p, "rb").read()).decode()] for p in paths]
-    results = run_chromium(files)
-    if results is None:
-        print("Chromium gave no result", file=sys.stderr)
-        return 1
+    # One browser a file: a file that stalls the decoder stalls only itself.
+    results = []
+    for p in paths:
+        one = run_chromium([[os.path.basename(p), b64(p)]])
+        results += one if one else [{"name": os.path.basename(p), "error": "Chromium gave no result"}]
     if as_json:
         print(json.dumps(results, indent=1))
         return 0

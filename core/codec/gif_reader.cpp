@@ -151,10 +151,23 @@ bool GIFReaderImpl::ReadExtension(ExtensionList& pending) {
   if (in_.AtEnd()) return false;
   const uint8_t label = in_.Byte();
   auto extension = std::make_unique<Extension>();
+  // Every extension is sub-blocks after its label. One whose first block
+  // does not have the layout its label calls for is kept as read, without
+  // meaning: read with that layout, it would swallow the blocks after it.
+  const uint8_t first = in_.AtEnd() ? 0 : in_.Here()[0];
+  auto keepAsRead = [&] {
+    extension->Kind = ekOther;
+    extension->Label = label;
+    extension->SubBlocks = ReadSubBlocks();
+  };
   switch (label) {
     case 0xF9:
-      extension->Kind = ekGraphicControl;
-      in_.Read(extension->FixedBlock.data(), 6);
+      if (in_.Remaining() >= 6 && first == 4 && in_.Here()[5] == 0) {
+        extension->Kind = ekGraphicControl;
+        in_.Read(extension->FixedBlock.data(), 6);
+      } else {
+        keepAsRead();
+      }
       break;
     case 0xFE:
       extension->Kind = ekComment;
@@ -164,21 +177,20 @@ bool GIFReaderImpl::ReadExtension(ExtensionList& pending) {
         if (line == kCommentBlankLine) line.clear();
       break;
     case 0x01:
-      extension->Kind = ekPlainText;
-      in_.Read(extension->FixedBlock.data(), 13);
-      extension->SubBlocks = ReadSubBlocks();
-      break;
     case 0xFF:
-      extension->Kind = ekApplication;
-      in_.Read(extension->FixedBlock.data(), 12);
-      extension->SubBlocks = ReadSubBlocks();
+      // The fixed block (12 bytes of text grid, or 11 of application
+      // identifier) as the file's first sub-block holds it.
+      if (first >= 1 && first <= 12 && in_.Remaining() > first) {
+        extension->Kind = label == 0x01 ? ekPlainText : ekApplication;
+        in_.Read(extension->FixedBlock.data(), size_t(1) + first);
+        extension->SubBlocks = ReadSubBlocks();
+      } else {
+        keepAsRead();
+      }
       break;
     default:
-      // Not ours to understand, but every extension is sub-blocks after its
-      // label: kept as read, like other programs' metadata.
-      extension->Kind = ekOther;
-      extension->Label = label;
-      extension->SubBlocks = ReadSubBlocks();
+      // Not ours to understand: kept as read, like other programs' metadata.
+      keepAsRead();
       break;
   }
   if (IsLoopingBlock(*extension)) {
@@ -436,7 +448,6 @@ void GIFReaderImpl::Read() {
     }
     if (introducer == kImageIntroducer) {
       const int number = image_.Count();
-      const int64_t pixelsBefore = documentPixels_;
       auto frame = image_.NewFrame();
       if (data.ColorTable.Count > 0) frame->Item()->BitsPerPixel = BitsForColorCount(data.ColorTable.Count);
       if (!pending->empty()) frame->extensions_ = std::move(pending);
@@ -467,7 +478,8 @@ void GIFReaderImpl::Read() {
         sound = false;
       }
       if (resync && (read == FrameRead::Lost || !sound)) {
-        documentPixels_ = pixelsBefore;
+        // Its pixels stay counted: what stray bytes can make us decode is
+        // bounded by the data's size as real frames are.
         if (frame->extensions_) pending = std::move(frame->extensions_);
         in_.Seek(at + 1);
         continue;

@@ -64,7 +64,12 @@ void PutExtension(MemoryStream& out, const Extension& extension) {
     for (const auto& leading : *extension.Leading) PutExtension(out, *leading);
   PutByte(out, 0x21);
   PutByte(out, extension.LabelByte());
-  out.WriteBuffer(extension.FixedBlock.data(), FixedBlockLength(extension.Kind));
+  // A plain text or application block's fixed block is its first sub-block,
+  // as long as its size byte says (12 and 11 in well-formed files).
+  const bool sized = extension.Kind == ekPlainText || extension.Kind == ekApplication;
+  const size_t fixed = sized ? std::min<size_t>(size_t(1) + extension.FixedBlock[0], extension.FixedBlock.size())
+                             : FixedBlockLength(extension.Kind);
+  out.WriteBuffer(extension.FixedBlock.data(), fixed);
   if (extension.Kind != ekGraphicControl)
     GIFWriter::WriteSubBlocks(out, extension.SubBlocks ? *extension.SubBlocks : StringList{},
                               extension.Kind == ekComment);

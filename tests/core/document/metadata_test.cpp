@@ -105,6 +105,37 @@ TEST(Metadata, OpenAndSaveGiveBackTheSameBytes) {
 #endif
 }
 
+// Blocks whose first sub-block is not of the size their label calls for
+// (one program writes a 24-byte application identifier) are skipped by
+// their sub-blocks and kept as read; the image after them is not lost.
+TEST(Metadata, BlocksOfAnOddLayoutAreKeptAsRead) {
+  const std::string gamma = "ImageMagickgamma=0.45455";
+  Bytes application = {0x21, 0xFF, static_cast<uint8_t>(gamma.size())};
+  application.insert(application.end(), gamma.begin(), gamma.end());
+  application.push_back(0);
+  const Bytes shortApplication = {0x21, 0xFF, 8, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', 2, 'x', 'y', 0};
+  const Bytes longControl = {0x21, 0xF9, 5, 0, 10, 0, 0, 0, 0};
+  const Bytes wideText = {0x21, 0x01, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 'h', 'i', 0};
+  for (const Bytes* block : std::vector<const Bytes*>{&application, &shortApplication, &longControl, &wideText}) {
+    const Bytes original = GifBuilder()
+                               .Header()
+                               .Screen(8, 6, kPalette4)
+                               .Raw(*block)
+                               .GraphicControl(10)
+                               .SimpleImage(0, 0, 8, 6, Pixels(0))
+                               .GraphicControl(10)
+                               .SimpleImage(0, 0, 8, 6, Pixels(1))
+                               .Trailer()
+                               .bytes();
+    GIFImage image;
+    LoadGif(image, original);
+    EXPECT_EQ(image.Count(), 2);
+    EXPECT_TRUE(image.DamageReport().empty());
+    EXPECT_EQ(image.Frames(0)->Delay(), 100);
+    EXPECT_EQ(Save(image), original);
+  }
+}
+
 TEST(Metadata, TheLoopingBlockOfASingleFrameIsKept) {
   for (int repeats : {0, 3, 65535}) {
     SCOPED_TRACE(repeats);
