@@ -10,15 +10,12 @@ Needs Debian's chromium. Prints one line per pair and exits 1 when any pair
 differs (or Chromium cannot decode one).
 """
 import base64
-import html
 import json
 import os
-import re
-import subprocess
 import sys
-import tempfile
-import time
-import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chromium_frames  # noqa: E402
 
 PAGE = """<!DOCTYPE html><html><body><pre id="out">running</pre><script>
 const pairs = %s;
@@ -86,36 +83,12 @@ def main():
     for k in range(0, len(args), 2):
         blobs = [base64.b64encode(open(path, "rb").read()).decode() for path in args[k:k + 2]]
         pairs.append([os.path.basename(args[k + 1])] + blobs)
-    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as folder:
-        page = os.path.join(folder, "check.html")
-        with open(page, "w") as f:
-            f.write(PAGE % json.dumps(pairs))
-        # The page reports through its title, read over the debugging port's
-        # HTTP listing: dumping the page would not wait for the decoding.
-        port = 9300 + os.getpid() % 500
-        browser = subprocess.Popen(["chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                    "--remote-debugging-port=%d" % port, "--user-data-dir=" + folder,
-                                    "file://" + page], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        found = None
-        try:
-            deadline = time.time() + 1800
-            while found is None and time.time() < deadline:
-                time.sleep(1)
-                try:
-                    with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=5) as reply:
-                        targets = json.load(reply)
-                except OSError:
-                    continue
-                for target in targets:
-                    found = found or re.search(r"RESULT(\[.*\])END", target.get("title", ""), re.S)
-        finally:
-            browser.kill()
-            browser.wait()
-    if not found:
+    results = chromium_frames.run_page(PAGE % json.dumps(pairs), 1800)
+    if results is None:
         print("Chromium gave no result")
         return 1
     failed = False
-    for r in json.loads(html.unescape(found.group(1))):
+    for r in results:
         if "error" in r:
             failed = True
             print("%-28s error: %s" % (r["name"], r["error"]))

@@ -89,12 +89,15 @@ def b64(path):
         return base64.b64encode(f.read()).decode()
 
 
-def run_chromium(files):
-    """What Chromium shows of each [name, base64 data]; one browser for all."""
+def run_page(page_html, seconds):
+    """Opens the page in headless Chromium and waits (up to seconds) for it to
+    put RESULT<json>END in its title; returns the JSON, or None. The title is
+    read over the debugging port's HTTP listing: dumping the page would not
+    wait for the page's scripts."""
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as folder:
-        page = os.path.join(folder, "frames.html")
+        page = os.path.join(folder, "page.html")
         with open(page, "w") as f:
-            f.write(PAGE % json.dumps(files))
+            f.write(page_html)
         port = 9300 + os.getpid() % 500
         browser = subprocess.Popen(["chromium", "--headless", "--no-sandbox", "--disable-gpu",
                                     "--disable-background-networking", "--disable-component-update",
@@ -102,7 +105,7 @@ def run_chromium(files):
                                     "--user-data-dir=" + folder, "file://" + page],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            deadline = time.time() + 60 + 6 * len(files)
+            deadline = time.time() + seconds
             while time.time() < deadline:
                 time.sleep(0.5)
                 try:
@@ -118,6 +121,11 @@ def run_chromium(files):
             browser.kill()
             browser.wait()
     return None
+
+
+def run_chromium(files):
+    """What Chromium shows of each [name, base64 data]; one browser for all."""
+    return run_page(PAGE % json.dumps(files), 60 + 6 * len(files))
 
 
 def main():

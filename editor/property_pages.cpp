@@ -78,9 +78,10 @@ void PropertyPages::SetRepeats(bool loop, bool repeatForever, std::optional<long
   GIFImage& document = commands_.Document();
   // Repeating forever wins even while its box is disabled; a count beyond
   // what the file holds is cut to it, not wrapped (65536 must not become
-  // "forever"), and the setter caps it further.
+  // "forever"), and the setter caps it further. A count the file brought
+  // (up to 65535) stays as it is while only the other boxes change.
   const uint16_t repeats = repeatForever ? 0 : count ? Clamp16(*count) : document.Repeats();
-  document.SetRepeats(repeats);
+  if (repeats != document.Repeats()) document.SetRepeats(repeats);
   document.SetLoopEnabled(loop);
   commands_.SetDocumentModified(true);
 }

@@ -27,7 +27,7 @@ struct AnimationPageValues {
   Color background = clNone;
   bool loop = false;         // "&Повтор"
   bool repeatForever = false;  // "Повторять всегда": the repeat count is 0
-  int repeats = 0;           // 0..30000
+  int repeats = 0;           // 0..65535 (a file's; what a user types is held to 30000)
   StringList comment;
 };
 

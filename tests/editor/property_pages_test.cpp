@@ -97,6 +97,18 @@ TEST_F(PropertyPagesTest, RepeatCountsAsTheyAreTyped) {
   }
 }
 
+// A file's count above what a user may type is shown as it is and stays
+// while the other repeat boxes change.
+TEST_F(PropertyPagesTest, AFilesLargeRepeatCountStays) {
+  Load(GifBuilder().Header().Screen(4, 2, kGlobal).Looping(65535).SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 1)).SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 2)).Trailer().bytes());
+  EXPECT_EQ(pages_->Animation().repeats, 65535);
+  pages_->SetRepeats(false, false, 65535);
+  pages_->SetRepeats(true, false, 65535);
+  EXPECT_EQ(Doc().Repeats(), 65535);
+  pages_->SetRepeats(true, false, 65534);
+  EXPECT_EQ(Doc().Repeats(), 30000);
+}
+
 TEST_F(PropertyPagesTest, DelaysInHundredths) {
   GifBuilder gif;
   gif.Header().Screen(4, 2, kGlobal).GraphicControl(0).SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 1));

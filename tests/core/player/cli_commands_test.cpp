@@ -20,21 +20,9 @@ namespace lorvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliPath;
+using test::Quote;
 using test::Bytes;
-
-// lorvane-cli of the same build: beside the tests' directory, or named by
-// LORVANE_CLI.
-fs::path CliPath() {
-  if (const char* env = std::getenv("LORVANE_CLI")) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "lorvane-cli";
-}
-
-std::string Quote(const fs::path& p) {
-  std::string quoted = "'";
-  quoted += p.string();
-  quoted += "'";
-  return quoted;
-}
 
 // Whether err is one line "lorvane-cli: " + message.
 bool SaysError(const std::string& err, const std::string& message) {

@@ -21,6 +21,7 @@
 
 #include "model/gif_image.h"
 #include "support/code_size_fixtures.h"
+#include "core/player/player_fixtures.h"
 #include "support/gif_builder.h"
 #ifdef LORVANE_HAVE_GIFLIB
 #include "support/giflib_util.h"
@@ -30,6 +31,8 @@ namespace lorvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliPath;
+using test::Quote;
 using test::Bytes;
 using test::Rgb;
 
@@ -48,20 +51,6 @@ std::string FindConvert() {
 const std::string& Convert() {
   static const std::string convert = FindConvert();
   return convert;
-}
-
-// lorvane-cli of the same build: beside the tests' directory, or named by
-// LORVANE_CLI.
-fs::path CliPath() {
-  if (const char* env = std::getenv("LORVANE_CLI")) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "lorvane-cli";
-}
-
-std::string Quote(const fs::path& p) {
-  std::string quoted = "'";
-  quoted += p.string();
-  quoted += "'";
-  return quoted;
 }
 
 void Shell(const std::string& command) { ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command; }

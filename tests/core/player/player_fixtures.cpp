@@ -1,5 +1,6 @@
 #include "core/player/player_fixtures.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "model/gif_image.h"
@@ -7,6 +8,19 @@
 #include "support/gif_fixtures.h"
 
 namespace lorvane::test {
+
+std::filesystem::path CliPath() {
+  if (const char* env = std::getenv("LORVANE_CLI")) return env;
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "lorvane-cli";
+}
+
+std::string Quote(const std::filesystem::path& path) {
+  std::string quoted = "'";
+  quoted += path.string();
+  quoted += "'";
+  return quoted;
+}
+
 namespace {
 
 const std::string kChars = "KRGBWYTC";

@@ -8,6 +8,7 @@
 // be mistaken for a frame's pixel.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ class GIFImage;
 }  // namespace lorvane
 
 namespace lorvane::test {
+
+// lorvane-cli of the same build: beside the tests' directory, or named by
+// LORVANE_CLI.
+std::filesystem::path CliPath();
+// The path in single quotes, for a shell command.
+std::string Quote(const std::filesystem::path& path);
 
 struct FrameRecipe {
   int left = 0;
