@@ -68,6 +68,27 @@ SharedPalette DecodedPalette(const GIFColors& colors, int bits) {
   return last.palette;
 }
 
+// Whether decoded rows (a DIB's, of 4 or 8 bits) hold an index at or past
+// limit other than except.
+bool IndexAtOrPast(const uint8_t* rows, int32_t width, int32_t height, int bits, int limit, int except) {
+  if (!rows || bits == 1 || limit >= (1 << bits)) return false;
+  const size_t stride = (size_t(bits) * size_t(width) + 31) / 32 * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = rows + size_t(y) * stride;
+    bool past = false;
+    if (bits == 8) {
+      for (int32_t x = 0; x < width; ++x) past |= row[x] >= limit && row[x] != except;
+    } else {
+      for (int32_t x = 0; x < width; ++x) {
+        const int v = x & 1 ? row[x / 2] & 15 : row[x / 2] >> 4;
+        past |= v >= limit && v != except;
+      }
+    }
+    if (past) return true;
+  }
+  return false;
+}
+
 void CheckDecodableSize(int32_t width, int32_t height) {
   const PictureLimits& limits = CurrentPictureLimits();
   if (!limits.Allows(width, height))
@@ -110,16 +131,23 @@ void GIFFrame::DecodeToBitmapStream(MemoryStream& stream) {
   try {
     item_->ImageData->SetPosition(0);
     DecodeRasterWithDamage(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damage,
-                 stream.Memory() + offset, AcceptDamagedData);
+                           stream.Memory() + offset, AcceptDamagedData);
   } catch (...) {
     stream.SetSize(offset);
     throw;
   }
-  NoteDecoded(damage);
+  NoteDecoded(damage, stream.Memory() + offset, bits);
   stream.SetPosition(0);
 }
 
-void GIFFrame::NoteDecoded(RasterDamage damage) {
+void GIFFrame::NoteDecoded(RasterDamage damage, const uint8_t* pixels, int bits) {
+  // The table the file gives the frame: its own, or the global one (the
+  // frame's copy may have grown to hold a transparent index past it).
+  const int32_t written = hasLocalColorTable_ ? item_->ColorTable.Count : owner_->Data()->ColorTable.Count;
+  if (damage == RasterDamage::None && written > 0 &&
+      IndexAtOrPast(pixels, item_->Size.cx, item_->Size.cy, bits, written,
+                    IndexOfColor(item_->ColorTable, transparentColor_)))
+    damage = RasterDamage::IndexPastTable;
   decodedDamage_ = damage;
   if (damage != RasterDamage::None) MarkDamaged(DescribeRasterDamage(damage));
   rasterChecked_ = true;
@@ -161,9 +189,9 @@ lorvane::Bitmap* GIFFrame::DecodedBitmap() {
     }
     RasterDamage damage = RasterDamage::None;
     item_->ImageData->SetPosition(0);
-    DecodeRasterWithDamage(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damage, pixels,
-                 AcceptDamagedData);
-    NoteDecoded(damage);
+    DecodeRasterWithDamage(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damage,
+                           pixels, AcceptDamagedData);
+    NoteDecoded(damage, pixels, bits);
   } catch (...) {
     keepEmpty();
     throw;

@@ -784,6 +784,7 @@ const char* DescribeRasterDamage(RasterDamage damage) {
     case RasterDamage::CodeBeyondTable: return "its LZW data holds codes past the string table";
     case RasterDamage::DataEnds: return "its pixel data is cut short";
     case RasterDamage::TooFewPixels: return "its pixel data ends before the last pixel";
+    case RasterDamage::IndexPastTable: return "its pixels use colours past its colour table";
   }
   return "";
 }

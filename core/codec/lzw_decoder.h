@@ -79,6 +79,10 @@ enum class RasterDamage : uint8_t {
   CodeBeyondTable,  // a code past the next free code
   DataEnds,         // the sub-blocks end before the last pixel
   TooFewPixels,     // an end code before the last pixel
+  // Found by the frame that decoded it, not by the decoder: pixels of
+  // indices past the colour table the frame is written with (but for its
+  // transparent one), which every viewer shows in its own way.
+  IndexPastTable,
 };
 
 // DecodeRaster that says why the raster is damaged, irregularities

@@ -147,7 +147,7 @@ class GIFFrame : public Persistent {
   void OwnerChanged();
   void MarkDamaged(const std::string& note);
   // Records what decoding found (frame_decoding.cpp).
-  void NoteDecoded(RasterDamage damage);
+  void NoteDecoded(RasterDamage damage, const uint8_t* pixels, int bits);
 
   GIFImage* owner_;
   std::unique_ptr<lorvane::Bitmap> bitmap_;

@@ -141,6 +141,8 @@ TEST(DamagedFile, DamagedRastersAreEncodedAnewWhenSaved) {
       {"code size out of range", test::PackCodes(2, {{4, 3}, {1, 3}, {5, 3}}), RasterDamage::CodeSize},
       {"sub-blocks that stop early", test::PackCodes(2, {{4, 3}, {1, 3}, {1, 3}}),
        RasterDamage::DataEnds},
+      {"pixels past the colour table", test::SimpleRaster({0, 1, 5, 3, 3, 2, 1, 0}, 3),
+       RasterDamage::IndexPastTable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +170,26 @@ TEST(DamagedFile, DamagedRastersAreEncodedAnewWhenSaved) {
     EXPECT_EQ(image.Frames(1)->TransparentColor(), transparent);
     EXPECT_NE(IndexOfColor(image.Frames(1)->Item()->ColorTable, transparent), -1);
   }
+}
+
+// Optimisers give unchanged pixels a transparent index just past the
+// table: that is no damage, and such frames are copied as they are.
+TEST(DamagedFile, ATransparentIndexPastTheTableIsNoDamage) {
+  const Bytes bytes = GifBuilder()
+                          .Header()
+                          .Screen(4, 2, kPalette4)
+                          .SimpleImage(0, 0, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0})
+                          .GraphicControl(10, 1, 4)
+                          .SimpleImage(0, 0, 4, 2, {4, 4, 2, 3, 3, 2, 4, 4}, 3)
+                          .Trailer()
+                          .bytes();
+  GIFImage image;
+  LoadGif(image, bytes);
+  image.CheckAllFrames();
+  EXPECT_TRUE(image.DamageReport().empty());
+  MemoryStream out;
+  image.SaveToStream(out);
+  EXPECT_EQ(Bytes(out.Memory(), out.Memory() + out.Length()), bytes);
 }
 
 // A frame of no pixels draws nothing and keeps its time; it is saved as one
