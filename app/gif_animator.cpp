@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 
+#include "editor/preview_controls.h"
 #include "model/gif_image.h"
 #include "platform/bitmap.h"
 #include "player/threaded_timer.h"
@@ -151,7 +152,14 @@ void GIFAnimator::paintEvent(QPaintEvent*) {
     const Color leftOut = transparent != clNone && player_->Transparent() ? transparent : clNone;
     const QImage picture = BitmapToQImage(*composite, leftOut);
     const Rect d = player_->DestinationRect(width(), height(), composite->Width(), composite->Height());
-    painter.drawImage(QRect(d.Left, d.Top, d.Width(), d.Height()), picture);
+    QRect target(d.Left, d.Top, d.Width(), d.Height());
+    if (shrinkToFit_ && !player_->Stretch() && (picture.width() > width() || picture.height() > height())) {
+      const PictureRect fit = FitPicture(width(), height(), picture.width(), picture.height());
+      target = QRect(fit.left, fit.top, fit.width, fit.height);
+      // Shrunk as image viewers do: averaged, not every n-th pixel.
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    painter.drawImage(target, picture);
   } catch (const std::exception& e) {
     // A frame that cannot be decoded leaves the control as it is.
     ReportFailure(QString::fromUtf8(e.what()));

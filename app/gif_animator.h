@@ -47,6 +47,14 @@ class GIFAnimator : public QWidget {
   void SetCenter(bool value) { player_->SetCenter(value); }
   bool Stretch() const { return player_->Stretch(); }
   void SetStretch(bool value) { player_->SetStretch(value); }
+  // A picture larger than the control is drawn whole, scaled down keeping
+  // its proportions and centred (unless Stretch fills the control anyway);
+  // one that fits is drawn as Center and Stretch say. Off by default.
+  bool ShrinkToFit() const { return shrinkToFit_; }
+  void SetShrinkToFit(bool value) {
+    shrinkToFit_ = value;
+    update();
+  }
   bool Transparent() const { return player_->Transparent(); }
   void SetTransparent(bool value) { player_->SetTransparent(value); }
   // The tick runs on the timer's thread; painting still happens on the
@@ -88,6 +96,7 @@ class GIFAnimator : public QWidget {
   // Visible with a parent, for a tick on the timer's thread, which must not
   // ask the widget itself.
   std::atomic<bool> showing_{false};
+  bool shrinkToFit_ = false;
 };
 
 // The bitmap's pixels as a QImage; with a transparent colour (not clNone),

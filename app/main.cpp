@@ -9,6 +9,7 @@
 
 #include "main_window.h"
 #include "picture_formats.h"
+#include "qt_translations.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Before any window: Qt's dialogs and buttons then speak the editor's
+  // language. Without the catalogue they stay English.
+  if (!lorvane::InstallQtTranslations())
+    std::fputs("lorvane: Qt's Russian translations are not installed (qt6-translations-l10n)\n", stderr);
   lorvane::RegisterEditorPictureFormats();
   lorvane::MainWindow window;
   PlaceWindow(window);

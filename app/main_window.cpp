@@ -62,14 +62,14 @@ constexpr ToolItem kToolItems[] = {
     {Command::Open, "OpenBtn", "Открыть", "open", 35, true, "Ctrl+O"},
     {Command::Save, "SaveBtn", "Сохранить", "save", 59, true, "Ctrl+S"},
     {Command::SaveAs, "SaveAsBtn", "Сохранить как", "save_as", 83, true, "Ctrl+Shift+S"},
-    {Command::Insert, "InsertBtn", "Добавить", "insert", 107, true, nullptr},
+    {Command::Insert, "InsertBtn", "Добавить", "insert", 107, true, "Ctrl+I"},
     {Command::Cut, "CutBtn", "Вырезать", "cut", 139, true, "Ctrl+X"},
     {Command::Copy, "CopyBtn", "Копировать", "copy", 163, true, "Ctrl+C"},
     {Command::Paste, "PasteBtn", "Вставить", "paste", 187, true, "Ctrl+V"},
     {Command::Delete, "DeleteBtn", "Удалить", "delete", 211, true, "Del"},
     {Command::MoveUp, "UpBtn", "Переместить вверх", "move_up", 243, true, "Ctrl+Up"},
     {Command::MoveDown, "DownBtn", "Переместить вниз", "move_down", 267, true, "Ctrl+Down"},
-    {Command::Preview, "PreviewBtn", "Предпросмотр", "preview", 299, true, nullptr},
+    {Command::Preview, "PreviewBtn", "Предпросмотр", "preview", 299, true, "F5"},
     // Present, kept enabled or not by the layer, but not shown.
     {Command::Grayscale, "GrayscaleBtn", "Grayscale", "grayscale", 323, false, nullptr},
     {Command::About, "AboutBtn", "О программе", "about", 347, false, nullptr},
@@ -79,6 +79,15 @@ constexpr int kButtonTop = 3;
 constexpr int kButtonWidth = 24;
 constexpr int kButtonHeight = 23;
 constexpr QSize kToolImageSize(16, 15);
+
+// The status line and, after a gap, the progress bar, along the bottom.
+constexpr int kStatusLeft = 8;
+constexpr int kStatusTop = 403;
+constexpr int kStatusWidth = 161;
+constexpr int kStatusHeight = 13;
+constexpr int kStatusGap = 8;
+constexpr int kProgressRight = 393;
+constexpr int kMinProgressWidth = 100;
 
 // Text the size the layout was drawn for: 8 points at 96 dots per inch.
 constexpr int kFontPixels = 11;
@@ -131,6 +140,14 @@ char KeyChar(const QKeyEvent& key) {
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
+// The hint, and the shortcut when the command has one: "Открыть (Ctrl+O)".
+QString ToolTip(const ToolItem& item) {
+  const QString hint = QString::fromUtf8(item.hint);
+  if (!item.shortcut) return hint;
+  return QStringLiteral("%1 (%2)").arg(
+      hint, QKeySequence(QString::fromLatin1(item.shortcut)).toString(QKeySequence::NativeText));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard, ColorPicker* picker) : dialogs_(dialogs) {
@@ -171,10 +188,22 @@ MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard, ColorPicker
 
   status_ = new QLabel(client);
   status_->setObjectName(QStringLiteral("Status"));
-  status_->setGeometry(8, 403, 161, 13);
+  status_->setTextFormat(Qt::PlainText);
+  // The status line as laid out, or as wide as the editor's own statuses
+  // need in the desktop's font, which may run wider than the layout's; the
+  // progress bar beside it gives way.
+  int statusWidth = kStatusWidth;
+  for (const char* text : {kStatusReady, kStatusLoading}) {
+    status_->setText(QString::fromUtf8(text));
+    statusWidth = std::max(statusWidth, status_->sizeHint().width());
+  }
+  statusWidth = std::min(statusWidth, kProgressRight - kMinProgressWidth - kStatusGap - kStatusLeft);
+  status_->clear();
+  status_->setGeometry(kStatusLeft, kStatusTop, statusWidth, kStatusHeight);
   progress_ = new QProgressBar(client);
   progress_->setObjectName(QStringLiteral("Progress"));
-  progress_->setGeometry(177, 403, 216, 13);
+  const int progressLeft = kStatusLeft + statusWidth + kStatusGap;
+  progress_->setGeometry(progressLeft, kStatusTop, kProgressRight - progressLeft, kStatusHeight);
   progress_->setRange(0, 100);
   progress_->setValue(0);
   progress_->setTextVisible(false);
@@ -244,7 +273,7 @@ void MainWindow::BuildToolBar(QWidget* client) {
     button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.icon))));
     button->setIconSize(kToolImageSize);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setToolTip(QString::fromUtf8(item.hint));
+    button->setToolTip(ToolTip(item));
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
     button->setVisible(item.shown);
@@ -339,7 +368,9 @@ void MainWindow::OpenFile(const QString& path) {
 void MainWindow::InsertFiles(const QStringList& paths) {
   std::vector<std::string> files;
   for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
-  RunReported([&] { commands_->InsertFiles(files); });
+  // Not through RunReported: files dropped while the layer is busy wait in
+  // the layer for it to be free, and it reports their errors itself.
+  if (commands_) commands_->InsertFiles(files);
 }
 
 // --- EditorView -------------------------------------------------------------
@@ -439,6 +470,19 @@ std::optional<std::string> MainWindow::RunOpenDialog(const FileDialogState& stat
   ApplyDialogState(dialog, state);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+std::vector<std::string> MainWindow::RunOpenFilesDialog(const FileDialogState& state) {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("OpenDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  ApplyDialogState(dialog, state);
+  std::vector<std::string> files;
+  if (dialog.exec() != QDialog::Accepted) return files;
+  for (const QString& file : dialog.selectedFiles()) files.push_back(QFile::encodeName(file).toStdString());
+  return files;
 }
 
 std::optional<std::string> MainWindow::RunSaveDialog(const FileDialogState& state) {

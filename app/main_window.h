@@ -81,6 +81,7 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
 
   // EditorDialogs, on Qt's dialogs and message boxes.
   std::optional<std::string> RunOpenDialog(const FileDialogState& state) override;
+  std::vector<std::string> RunOpenFilesDialog(const FileDialogState& state) override;
   std::optional<std::string> RunSaveDialog(const FileDialogState& state) override;
   Answer AskYesNoCancel(const std::string& text) override;
   void ShowInformation(const std::string& text) override;

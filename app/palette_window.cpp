@@ -161,17 +161,18 @@ PaletteWindow::PaletteWindow(const Palette& palette, Color current, QWidget* par
   CentreOnScreen(*this);
 }
 
-Color PaletteWindow::Picked() const {
-  if (result() != QDialog::Accepted) return opened_;
-  return grid_.PickedColor(view_->Column(), view_->Row(), opened_);
+PaletteChoice PaletteWindow::Picked() const {
+  if (result() != QDialog::Accepted) return PaletteChoice{opened_, -1};
+  return PaletteChoice{grid_.PickedColor(view_->Column(), view_->Row(), opened_),
+                       grid_.EntryIndex(view_->Column(), view_->Row())};
 }
 
 // --- PaletteColorPicker ---------------------------------------------------
 
-Color PaletteColorPicker::Pick(const Palette& palette, Color current) {
+PaletteChoice PaletteColorPicker::Pick(const Palette& palette, Color current) {
   if (palette.empty()) {
     Beep();
-    return current;
+    return PaletteChoice{current, -1};
   }
   PaletteWindow window(palette, current, parent_);
   window.exec();

@@ -59,9 +59,10 @@ class PaletteWindow : public QDialog {
   PaletteGridView* GridView() const { return view_; }
   QPushButton* OkButton() const { return ok_; }
   QPushButton* CloseButton() const { return close_; }
-  // The window's answer once it is closed: the selected cell's colour after
-  // OK (the opening colour for a filler cell), else the opening colour.
-  Color Picked() const;
+  // The window's answer once it is closed: the selected cell's colour and
+  // entry after OK; else, or for a filler cell, the opening colour and no
+  // entry.
+  PaletteChoice Picked() const;
 
  private:
   PaletteGrid grid_;
@@ -77,7 +78,7 @@ class PaletteColorPicker : public ColorPicker {
   explicit PaletteColorPicker(QWidget* parent = nullptr) : parent_(parent) {}
 
   // Without a palette only beeps: there is nothing to pick from.
-  Color Pick(const Palette& palette, Color current) override;
+  PaletteChoice Pick(const Palette& palette, Color current) override;
   void Beep() override;
 
  private:

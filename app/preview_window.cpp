@@ -51,6 +51,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
   animator_->setObjectName(QStringLiteral("Image"));
   animator_->SetCenter(true);
   animator_->SetAutoSize(false);
+  // A picture larger than the screen is seen whole, as in an image viewer.
+  animator_->SetShrinkToFit(true);
 
   sliderPanel_ = new QWidget(this);
   sliderPanel_->setObjectName(QStringLiteral("SliderPanel"));
@@ -65,8 +67,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
   line->setObjectName(QStringLiteral("SpeedBarLine"));
   line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
   line->setGeometry(0, 0, 4000, 2);
-  play_ = AddButton("PlayBtn", "Play", "Воспроизвести", "play", 11);
-  stop_ = AddButton("StopBtn", "Stop", "Стоп", "stop", 35);
+  play_ = AddButton("PlayBtn", "Play", "Воспроизвести (F9)", "play", 11);
+  stop_ = AddButton("StopBtn", "Stop", "Стоп (Esc)", "stop", 35);
   rewind_ = AddButton("RewindBtn", "Rewind", "Назад", "rewind", 67);
   back_ = AddButton("BackBtn", "Back One Frame", "Назад на один слой", "back_one", 91);
   next_ = AddButton("NextBtn", "Forward One Frame", "Вперед на один слой", "forward_one", 115);
@@ -181,14 +183,31 @@ void PreviewWindow::StepTo(int index) { animator_->SetFrameIndex(index); }
 
 void PreviewWindow::SizeToAnimation() {
   const QRect area = AvailableArea(*this);
-  SizeToAnimation(area.width(), area.height());
+  sizedForFrame_ = FrameMargins(*this);
+  SizeToAnimation(area.width(), area.height(), sizedForFrame_.left() + sizedForFrame_.right(),
+                  sizedForFrame_.top() + sizedForFrame_.bottom());
 }
 
-void PreviewWindow::SizeToAnimation(int screenWidth, int screenHeight) {
+void PreviewWindow::SizeToAnimation(int screenWidth, int screenHeight, int frameWidth, int frameHeight) {
   GIFImage& image = animator_->Image();
-  const PreviewSize size = PreviewClientSize(image.LogicalWidth(), image.LogicalHeight(), screenWidth, screenHeight);
+  const PreviewSize size = PreviewClientSize(image.LogicalWidth(), image.LogicalHeight(), screenWidth, screenHeight,
+                                             frameWidth, frameHeight);
   setFixedSize(size.width, size.height);
   LayOut();
+}
+
+// The desktop frames a window after it is shown, and its frame may differ
+// from the one the window was sized for: the window is sized and centred
+// again, so that it still fits the screen whole.
+void PreviewWindow::FitFrameToScreen() {
+  if (!isVisible() || FrameMargins(*this) == sizedForFrame_) return;
+  SizeToAnimation();
+  CentreOnScreen(*this);
+}
+
+void PreviewWindow::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  FitFrameToScreen();
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
@@ -216,6 +235,7 @@ void PreviewWindow::LayOut() {
 void PreviewWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ImageChanged();
+  FitFrameToScreen();
   slider_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,10 +1,13 @@
 // The preview: plays the player's own copy of the document in a modal tool
 // window, with a slider over the frames, Play, Stop, Rewind, one frame back
 // and forward, and Fast Forward. F9 and Enter play, Esc stops and then
-// closes. Nothing in the editor's document changes here.
+// closes. The window, its frame included, fits the screen; a picture too
+// large for it is shown whole, scaled down. Nothing in the editor's
+// document changes here.
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 
 class QLabel;
 class QSlider;
@@ -26,8 +29,9 @@ class PreviewWindow : public QDialog {
   // playing when there is more than one frame. Then exec() shows it.
   void Open(GIFImage& document);
 
-  // The client size for the animation on a screen area of the given size.
-  void SizeToAnimation(int screenWidth, int screenHeight);
+  // The client size for the animation on a screen area of the given size,
+  // for a desktop whose frame adds frameWidth and frameHeight round it.
+  void SizeToAnimation(int screenWidth, int screenHeight, int frameWidth = 0, int frameHeight = 0);
 
   GIFAnimator* Animator() const { return animator_; }
   QSlider* Slider() const { return slider_; }
@@ -37,6 +41,7 @@ class PreviewWindow : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   QToolButton* AddButton(const char* name, const char* caption, const char* hint, const char* icon, int x);
@@ -45,6 +50,7 @@ class PreviewWindow : public QDialog {
   void UpdatePlayButtons();
   void SliderChanged(int value);
   void SizeToAnimation();
+  void FitFrameToScreen();
   void LayOut();
   void Play();
   void Stop();
@@ -63,6 +69,8 @@ class PreviewWindow : public QDialog {
   QToolButton* next_ = nullptr;
   QToolButton* forward_ = nullptr;
   QLabel* frameNo_ = nullptr;
+  // The desktop's frame as it was when the window was last sized.
+  QMargins sizedForFrame_;
 };
 
 }  // namespace lorvane

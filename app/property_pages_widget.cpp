@@ -61,6 +61,8 @@ QPlainTextEdit* Memo(QWidget* page, const QRect& rect, const char* name) {
   return memo;
 }
 
+// The memo's lines as UTF-8 text; the pages write them back into the
+// comment's bytes.
 StringList MemoLines(const QPlainTextEdit& memo) {
   const QString text = memo.toPlainText();
   StringList lines;
@@ -69,8 +71,9 @@ StringList MemoLines(const QPlainTextEdit& memo) {
   return lines;
 }
 
-// Only a different text is written: rewriting the same would move the
-// cursor of a memo being typed into.
+// lines: UTF-8 text, one memo line each (CommentMemoLines). Only a
+// different text is written: rewriting the same would move the cursor of a
+// memo being typed into.
 void SetMemoLines(QPlainTextEdit& memo, const StringList& lines) {
   QStringList parts;
   for (const std::string& line : lines) parts << QString::fromStdString(line);

@@ -4,14 +4,17 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPainter>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "codec/gif_clipboard.h"
 #include "gif_animator.h"
+#include "platform/argb_image.h"
 #include "platform/bitmap.h"
+#include "platform/color.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -34,6 +37,49 @@ QByteArray GifDataOf(const QByteArray& block) {
   const int32_t length = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
   if (length <= 0 || length > block.size() - 4) return {};
   return block.mid(4, length);
+}
+
+// The image without alpha. Pixels at least half opaque keep their colour
+// as it is, the rest take key: magenta, as a transparent picture file gets
+// when it is inserted, or a colour no kept pixel has when magenta is one of
+// them. key stays clNone for an image with nothing transparent.
+QImage KeyedImage(const QImage& image, Color& key) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  const auto transparent = [](QRgb pixel) { return qAlpha(pixel) < kOpaqueAlphaThreshold; };
+  const QRgb magenta = qRgb(GetRValue(clFuchsia), GetGValue(clFuchsia), GetBValue(clFuchsia));
+  bool anyTransparent = false;
+  bool magentaKept = false;
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      if (transparent(row[x]))
+        anyTransparent = true;
+      else if ((row[x] & RGB_MASK) == (magenta & RGB_MASK))
+        magentaKept = true;
+    }
+  }
+  QRgb keyRgb = magenta;
+  if (anyTransparent && magentaKept) {
+    std::vector<bool> used(size_t(1) << 24);
+    for (int y = 0; y < argb.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+      for (int x = 0; x < argb.width(); ++x)
+        if (!transparent(row[x])) used[row[x] & RGB_MASK] = true;
+    }
+    uint32_t free = 0;
+    while (free < used.size() && used[free]) ++free;
+    if (free < used.size()) keyRgb = free;  // else every colour is kept: magenta it is
+  }
+  // Pixel by pixel, so that a partly transparent pixel kept keeps its colour
+  // as it is, not blended onto anything.
+  QImage opaque(argb.size(), QImage::Format_RGB32);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    auto* to = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+    for (int x = 0; x < argb.width(); ++x) to[x] = (transparent(from[x]) ? keyRgb : from[x]) | 0xFF000000u;
+  }
+  if (anyTransparent) key = RGB(uint8_t(qRed(keyRgb)), uint8_t(qGreen(keyRgb)), uint8_t(qBlue(keyRgb)));
+  return opaque;
 }
 
 }  // namespace
@@ -124,14 +170,10 @@ bool QtClipboard::GetBitmap(Bitmap& dest) {
   if (!mime || !mime->hasImage()) return false;
   const QImage image = qvariant_cast<QImage>(mime->imageData());
   if (image.isNull()) throw EInvalidGraphic("The clipboard's picture cannot be read");
-  // The core's bitmaps have no alpha: what is transparent lies on white,
-  // as it would on a page.
-  QImage opaque(image.size(), QImage::Format_RGB32);
-  opaque.fill(Qt::white);
-  {
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, image);
-  }
+  // The core's bitmaps have no alpha: what is transparent takes a colour of
+  // its own, which becomes the bitmap's transparent colour.
+  Color key = clNone;
+  const QImage opaque = KeyedImage(image, key);
   QByteArray bmp;
   QBuffer buffer(&bmp);
   buffer.open(QIODevice::WriteOnly);
@@ -141,12 +183,18 @@ bool QtClipboard::GetBitmap(Bitmap& dest) {
   MemoryStream stream;
   stream.Adopt(std::vector<uint8_t>(bmp.begin(), bmp.end()));
   dest.LoadFromStream(stream);
+  if (key != clNone) {
+    dest.SetTransparentColor(key);
+    dest.SetTransparent(true);
+  }
   return true;
 }
 
 void QtClipboard::SetBitmap(Bitmap& source) {
   ForgetIfReplaced();
-  image_ = source.Empty() ? QImage() : BitmapToQImage(source, clNone);
+  // A transparent bitmap goes out with alpha, so that other programs (and
+  // the PNG form the desktop makes of it) leave its transparent colour out.
+  image_ = source.Empty() ? QImage() : BitmapToQImage(source, source.Transparent() ? source.TransparentColor() : clNone);
   Publish();
 }
 

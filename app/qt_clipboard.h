@@ -36,9 +36,11 @@ class QtClipboard : public Clipboard {
   std::vector<std::string> Formats() override;
   std::optional<std::vector<uint8_t>> GetData(const std::string& format) override;
   void SetData(const std::string& format, std::vector<uint8_t> data) override;
-  // The clipboard's image as a 24-bit bitmap; transparent parts lie on
-  // white.
+  // The clipboard's image as a 24-bit bitmap. Pixels less than half opaque
+  // take a colour no other pixel has (magenta when it is free), and the
+  // bitmap is transparent in that colour, as an inserted picture file is.
   bool GetBitmap(Bitmap& dest) override;
+  // A transparent bitmap goes out as an image with alpha.
   void SetBitmap(Bitmap& source) override;
 
   // The MIME type a named format travels under, and back (empty when the

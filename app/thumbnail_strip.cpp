@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <exception>
 
 #include "editor/document_commands.h"
@@ -40,6 +41,8 @@ constexpr int kScrollHeight = 345;
 // The outline of the current frame: a 3-pixel pen centred on the box's
 // edge, so two pixels of it show inside the box.
 constexpr int kOutlineWidth = 3;
+// The angle of one notch of a mouse wheel, in Qt's eighths of a degree.
+constexpr int kWheelNotch = 120;
 
 }  // namespace
 
@@ -116,6 +119,29 @@ ThumbnailStrip::ThumbnailStrip(QWidget* parent) : QFrame(parent) {
   scrollBar_->setPageStep(4);
   scrollBar_->setFocusPolicy(Qt::StrongFocus);
   scrollBar_->setEnabled(false);
+  // The wheel over any part of the strip is the strip's; the scroll bar's
+  // own would move three frames a notch.
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void ThumbnailStrip::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (!scrollBar_->isEnabled()) return;
+  // A notch is 120; a smooth wheel sends parts of one.
+  const QPoint angle = event->angleDelta();
+  wheelRest_ += angle.y() != 0 ? angle.y() : angle.x();
+  const int notches = wheelRest_ / kWheelNotch;
+  wheelRest_ -= notches * kWheelNotch;
+  // Turned away from the user: back towards the first frame.
+  if (notches != 0) scrollBar_->setValue(scrollBar_->value() - notches);
+}
+
+bool ThumbnailStrip::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel) {
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 void ThumbnailStrip::SetLabels(int box, bool visible, int number) {

@@ -1,7 +1,8 @@
 // ThumbnailStrip: the left side of the main window. A bevelled frame holding
 // four sunken boxes that each paint one frame of the animation, a "Слой #"
 // label and a frame number under each, and a vertical scroll bar whose
-// position is the current frame. What a box shows, and what a click or a
+// position is the current frame; the mouse wheel anywhere over the strip
+// moves it. What a box shows, and what a click or a
 // scroll does, is the command layer's: the strip only paints and forwards.
 #pragma once
 
@@ -62,6 +63,12 @@ class ThumbnailStrip : public QFrame {
   void PaintFailed(int box, const std::string& message);
   void PaintSucceeded(int box);
 
+ protected:
+  // The wheel over the boxes, the labels or the scroll bar moves the scroll
+  // bar one frame a notch.
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   // Any mouse button went down on box 0..3.
   void Clicked(int box);
@@ -74,6 +81,8 @@ class ThumbnailStrip : public QFrame {
   std::array<QLabel*, 4> frameLabels_{};
   std::array<QLabel*, 4> numberLabels_{};
   QScrollBar* scrollBar_ = nullptr;
+  // What a smooth wheel turned short of a whole notch.
+  int wheelRest_ = 0;
 };
 
 }  // namespace lorvane

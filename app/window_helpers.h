@@ -4,9 +4,11 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace lorvane {
 
@@ -28,11 +30,30 @@ inline QRect AvailableArea(const QWidget& window) {
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// Centred on the screen rather than over the parent; a window moved before
-// it is shown stays where it was put.
+// What the desktop's frame adds round a window's client area. A window is
+// framed only once it is on the screen; until then its parent window's
+// frame (the same desktop's) stands in for it.
+inline QMargins FrameMargins(const QWidget& window) {
+  const auto margins = [](const QWidget& w) {
+    const QRect outer = w.frameGeometry();
+    const QRect inner = w.geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+  };
+  const QMargins own = margins(window);
+  if (!own.isNull() || !window.parentWidget()) return own;
+  return margins(*window.parentWidget()->window());
+}
+
+// Centred on the screen rather than over the parent, frame included, and
+// never with its frame above or left of the screen's area; a window moved
+// before it is shown stays where it was put.
 inline void CentreOnScreen(QWidget& window) {
   const QRect area = AvailableArea(window);
-  window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+  const QSize outer = window.size().grownBy(FrameMargins(window));
+  // move() places a window's frame.
+  window.move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+              area.top() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
 }  // namespace lorvane

@@ -45,6 +45,14 @@ std::string FolderOf(const std::string& path) {
 
 std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+// An error about a file names it, as the picture registry's do: "PATH:
+// message", unless the message holds the path already. The silent cancel
+// stays silent.
+void NameTheFile(Exception& error, const std::string& path) {
+  if (!dynamic_cast<EAbort*>(&error) && error.Message().find(path) == std::string::npos)
+    error.PrefixMessage(path + ": ");
+}
+
 // What the user is told once a file is open that was damaged or held no
 // image; empty for a sound file. Frames are numbered as the strip numbers
 // them.
@@ -56,7 +64,10 @@ std::string OpenedFileMessage(const GIFImage& document, const std::string& name)
       "Файл «%s» повреждён. Открыто то, что удалось прочитать (кадров: %d); при сохранении повреждённые кадры "
       "будут записаны заново.\n",
       name.c_str(), document.Count());
-  for (const DamageItem& item : damage) text += "\n" + item.Text(1);
+  for (const DamageItem& item : damage) {
+    text += '\n';
+    text += item.Text(1);
+  }
   return text;
 }
 
@@ -86,6 +97,18 @@ class DocumentCommands::BusyScope {
   }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  DocumentCommands& commands_;
+};
+
+// Marks a command as running, from its first dialog to its end.
+class DocumentCommands::RunningScope {
+ public:
+  explicit RunningScope(DocumentCommands& commands) : commands_(commands) { ++commands_.running_; }
+  ~RunningScope() { --commands_.running_; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
 
  private:
   DocumentCommands& commands_;
@@ -130,7 +153,7 @@ void DocumentCommands::Execute(Command command) {
   // Input that arrives while a file loads or saves, or frames encode, must
   // not act on the document.
   if (Busy() || !Enabled(command)) return;
-  try {
+  RunReported([&] {
     switch (command) {
       case Command::New: NewDocument(); break;
       case Command::Open: Open(); break;
@@ -147,15 +170,27 @@ void DocumentCommands::Execute(Command command) {
       case Command::Preview: Preview(); break;
       case Command::About: About(); break;
     }
-  } catch (const EAbort&) {
-    // The user cancelled: nothing to report.
-  } catch (const std::exception& e) {
-    dialogs_.ShowError(e.what());
+  });
+}
+
+void DocumentCommands::RunReported(const std::function<void()>& work) {
+  {
+    RunningScope running(*this);
+    try {
+      work();
+    } catch (const EAbort&) {
+      // The user cancelled: nothing to report.
+    } catch (const std::exception& e) {
+      dialogs_.ShowError(e.what());
+    }
   }
+  InsertWaitingFiles();
 }
 
 void DocumentCommands::ConfirmSave() {
-  if (!modified_) return;
+  // A document without frames cannot be written: Yes would only end in an
+  // error, and the asking command with it.
+  if (!modified_ || document_->GetEmpty()) return;
   const Answer answer = dialogs_.AskYesNoCancel(kSaveChangesQuestion);
   if (answer == Answer::Cancel) throw EAbort();
   if (answer == Answer::Yes) {
@@ -167,8 +202,12 @@ void DocumentCommands::ConfirmSave() {
 
 void DocumentCommands::NewDocument() {
   ConfirmSave();
-  if (document_->Count() > 0) document_->Clear();
+  // Frames all deleted still leave the old animation's comment, loop,
+  // background and colour table behind.
+  if (!documentIsNew_ || document_->Count() > 0) document_->Clear();
+  documentIsNew_ = true;
   fileName_.clear();
+  saveDialog_.fileName.clear();
   UpdateCaption();
   view_.SetStatus(kStatusReady);
   modified_ = false;
@@ -187,8 +226,10 @@ void DocumentCommands::Open() {
 }
 
 void DocumentCommands::OpenFile(const std::string& path) {
-  ConfirmSave();
-  LoadFile(path);
+  RunReported([&] {
+    ConfirmSave();
+    LoadFile(path);
+  });
 }
 
 void DocumentCommands::LoadFile(const std::string& path) {
@@ -214,12 +255,19 @@ void DocumentCommands::LoadFile(const std::string& path) {
     });
     BusyScope busy(*this);  // ends before the clean-up above
     openDialog_.initialFolder = FolderOf(path);
+    // Another animation: its Save As proposes no name of the last one's.
+    saveDialog_.fileName.clear();
     view_.SetStatus(kStatusLoading);
     view_.ProcessPendingInput();
     try {
       document_->LoadFromFile(path);
       document_->DecodeAllFrames();
       modified_ = false;
+    } catch (Exception& error) {
+      document_->Clear();
+      fileName_.clear();
+      NameTheFile(error, path);
+      throw;
     } catch (...) {
       document_->Clear();
       fileName_.clear();
@@ -262,9 +310,12 @@ void DocumentCommands::SaveAs() {
   if (document_->GetEmpty()) return;
   const std::optional<std::string> chosen = dialogs_.RunSaveDialog(saveDialog_);
   if (!chosen) return;
-  view_.ProcessPendingInput();
   {
     ScopeExit refresh([&] { RefreshAfterCoding(); });
+    // Busy first: input queued while the dialog was up (a Delete, a Copy)
+    // must not run between the dialog and the save.
+    BusyScope busy(*this);
+    view_.ProcessPendingInput();
     saveDialog_.initialFolder = FolderOf(*chosen);
     saveDialog_.fileName = *chosen;
     SaveTo(*chosen);
@@ -274,23 +325,44 @@ void DocumentCommands::SaveAs() {
 }
 
 void DocumentCommands::Insert() {
-  const std::optional<std::string> chosen = dialogs_.RunOpenDialog(openDialog_);
-  if (!chosen) return;
+  const std::vector<std::string> chosen = dialogs_.RunOpenFilesDialog(openDialog_);
+  if (chosen.empty()) return;
+  // Busy first: input queued while the dialog was up (a Delete, a Copy)
+  // must not run between the dialog and the insert.
+  BusyScope busy(*this);
   view_.ProcessPendingInput();
-  InsertFile(*chosen);
+  for (const std::string& path : chosen)
+    if (!InsertFileReported(path)) return;
 }
 
 void DocumentCommands::InsertFiles(const std::vector<std::string>& paths) {
-  if (Busy()) return;
-  for (const std::string& path : paths) {
-    try {
-      InsertFile(path);
-    } catch (const EAbort&) {
-      return;
-    } catch (const std::exception& e) {
-      // Each file that cannot be taken is reported; the others still come.
-      dialogs_.ShowError(e.what());
-    }
+  waitingFiles_.insert(waitingFiles_.end(), paths.begin(), paths.end());
+  InsertWaitingFiles();
+}
+
+void DocumentCommands::InsertWaitingFiles() {
+  // Whatever runs now inserts them when it is over.
+  if (running_ > 0 || Busy()) return;
+  RunningScope running(*this);
+  BusyScope busy(*this);
+  // Files dropped while one is reported join the end of the line.
+  while (!waitingFiles_.empty()) {
+    const std::string path = waitingFiles_.front();
+    waitingFiles_.erase(waitingFiles_.begin());
+    if (!InsertFileReported(path)) waitingFiles_.clear();
+  }
+}
+
+bool DocumentCommands::InsertFileReported(const std::string& path) {
+  try {
+    InsertFile(path);
+    return true;
+  } catch (const EAbort&) {
+    return false;
+  } catch (const std::exception& e) {
+    // Each file that cannot be taken is reported; the others still come.
+    dialogs_.ShowError(e.what());
+    return true;
   }
 }
 
@@ -301,8 +373,14 @@ void DocumentCommands::InsertFile(const std::string& path) {
     view_.SetStatus(kStatusReady);
   });
   openDialog_.initialFolder = FolderOf(path);
-  const std::unique_ptr<Graphic> picture = PictureRegistry::Instance().LoadPicture(path);
-  if (!picture->Empty()) AppendAndEncode(*picture);
+  try {
+    const std::unique_ptr<Graphic> picture = PictureRegistry::Instance().LoadPicture(path);
+    if (!picture->Empty()) AppendAndEncode(*picture);
+  } catch (Exception& error) {
+    // Loaded, but no frame could be made of it: still the file's error.
+    NameTheFile(error, path);
+    throw;
+  }
 }
 
 void DocumentCommands::Paste() {
@@ -389,16 +467,23 @@ void DocumentCommands::RefreshAfterCoding() {
 
 bool DocumentCommands::CloseQuery() {
   // Closing while a file loads or saves would throw away or half-write it.
-  if (Busy()) return false;
-  try {
-    ConfirmSave();
-    return true;
-  } catch (const EAbort&) {
-    return false;
-  } catch (const std::exception& e) {
-    dialogs_.ShowError(e.what());
-    return false;
+  if (Busy() || running_ > 0) return false;
+  bool close = false;
+  {
+    RunningScope running(*this);
+    try {
+      ConfirmSave();
+      close = true;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+      dialogs_.ShowError(e.what());
+    }
   }
+  if (waitingFiles_.empty()) return close;
+  // Files dropped while the changes were saved: the user wants them in, so
+  // the window stays open with them.
+  InsertWaitingFiles();
+  return false;
 }
 
 bool DocumentCommands::KeyPress(char key) {
@@ -475,6 +560,7 @@ void DocumentCommands::SetReductionMethod(int method) {
 // --- Document events -------------------------------------------------------
 
 void DocumentCommands::DocumentChanged() {
+  documentIsNew_ = false;
   const int maximum = std::max(0, document_->Count() - 1);
   view_.SetScrollRange(maximum);
   const bool enable = maximum > 0 && !document_->GetEmpty();

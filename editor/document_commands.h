@@ -13,9 +13,11 @@
 // window repaint and take Esc (the coding passes process pending input);
 // everything else a user does then is ignored: commands, thumbnail clicks,
 // scrolling and page edits do nothing, closing is refused, Paste stays off,
-// and thumbnails paint only frames already decoded.
+// and thumbnails paint only frames already decoded. Files dropped then are
+// not lost: they are inserted once the layer is free.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,7 +61,10 @@ class DocumentCommands {
   bool DocumentModified() const { return modified_; }
   // The page edits (property pages) set this when they write to the
   // document.
-  void SetDocumentModified(bool value) { modified_ = value; }
+  void SetDocumentModified(bool value) {
+    modified_ = value;
+    if (value) documentIsNew_ = false;
+  }
   bool Loading() const { return loading_; }
   // A load, save or encoding is running.
   bool Busy() const { return busy_ > 0; }
@@ -73,18 +78,22 @@ class DocumentCommands {
   void Execute(Command command);
   bool Enabled(Command command) const;
 
+  // Opens the file as Open does after its dialog (a file named on the
+  // command line), and reports its failure as Execute does.
+  void OpenFile(const std::string& path);
+  // Inserts picture files as Insert does after its dialog, one frame each,
+  // in order (files dropped on the window); a file that cannot be taken is
+  // reported and the others still come. Files that arrive while a command
+  // runs (a load, a save, an encoding, or a dialog) wait, and are inserted
+  // as soon as it is over.
+  void InsertFiles(const std::vector<std::string>& paths);
+
   // The commands themselves, raising their errors (Execute reports them).
   void NewDocument();
   void Open();
-  // Opens the file as Open does after its dialog (a file named on the
-  // command line).
-  void OpenFile(const std::string& path);
   void Save();
   void SaveAs();
   void Insert();
-  // Inserts picture files as Insert does after its dialog, one frame each,
-  // in order (files dropped on the window).
-  void InsertFiles(const std::vector<std::string>& paths);
   void Cut();
   void Copy();
   void Paste();
@@ -97,7 +106,8 @@ class DocumentCommands {
 
   // Window events.
   // Closing: the unsaved-changes question; false keeps the window open
-  // (Cancel, a save that did not happen, or busy).
+  // (Cancel, a save that did not happen, busy, or files dropped while the
+  // changes were saved, which are inserted instead).
   bool CloseQuery();
   // A key the window saw first, whichever control has focus; true when it
   // was consumed (Esc during a load).
@@ -132,7 +142,14 @@ class DocumentCommands {
 
  private:
   class BusyScope;
+  class RunningScope;
 
+  // Runs work the user asked for, reporting its failure; files dropped
+  // meanwhile are inserted once it is over.
+  void RunReported(const std::function<void()>& work);
+  void InsertWaitingFiles();
+  // Inserts the file, reporting its failure; false when the user cancelled.
+  bool InsertFileReported(const std::string& path);
   void ConfirmSave();
   void LoadFile(const std::string& path);
   void SaveTo(const std::string& path);
@@ -150,11 +167,16 @@ class DocumentCommands {
   std::unique_ptr<GIFImage> document_;
   std::string fileName_;
   bool modified_ = false;
+  // Nothing has come into the document since it was made or last made new:
+  // New has nothing to throw away.
+  bool documentIsNew_ = true;
   bool loading_ = false;
   bool cancelRequested_ = false;
   int lastProgress_ = 0;
   int firstThumbnail_ = -1;
   int busy_ = 0;         // loads, saves and encodings running
+  int running_ = 0;      // commands running, their dialogs included
+  std::vector<std::string> waitingFiles_;  // dropped while a command ran
   bool scrollEnabled_ = false;
   int busyCursor_ = 0;   // nesting of the busy cursor
   FileDialogState openDialog_;

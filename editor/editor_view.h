@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lorvane {
 
@@ -82,6 +83,14 @@ class EditorDialogs {
   // overwriting one and added the default extension.
   virtual std::optional<std::string> RunOpenDialog(const FileDialogState& state) = 0;
   virtual std::optional<std::string> RunSaveDialog(const FileDialogState& state) = 0;
+  // The open dialog taking several files at once (Insert): the chosen
+  // files in order, none when the user cancels. Dialogs that take one file
+  // at a time answer with RunOpenDialog's.
+  virtual std::vector<std::string> RunOpenFilesDialog(const FileDialogState& state) {
+    std::optional<std::string> file = RunOpenDialog(state);
+    if (!file) return {};
+    return {*file};
+  }
   // A warning with Yes, No and Cancel; closing it is Cancel.
   virtual Answer AskYesNoCancel(const std::string& text) = 0;
   // An information message with an OK button.

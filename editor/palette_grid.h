@@ -28,6 +28,8 @@ class PaletteGrid {
   void ColorToCell(Color color, int& column, int& row) const;
   // Whether a cell holds a palette entry.
   bool IsEntry(int column, int row) const;
+  // The index of a cell's entry; -1 for a cell without one.
+  int EntryIndex(int column, int row) const { return IsEntry(column, row) ? row * columns_ + column : -1; }
   // The colour a cell shows: its entry as red + green * 256 + blue * 65536,
   // mid gray for a cell without one.
   Color CellColor(int column, int row) const;

@@ -1,6 +1,7 @@
 #include "editor/preview_controls.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace lorvane {
 namespace {
@@ -34,12 +35,36 @@ int StepForward(int index, int count, bool loop) {
   return v;
 }
 
-PreviewSize PreviewClientSize(int logicalWidth, int logicalHeight, int screenWidth, int screenHeight) {
+PreviewSize PreviewClientSize(int logicalWidth, int logicalHeight, int screenWidth, int screenHeight,
+                              int frameWidth, int frameHeight) {
   PreviewSize size;
-  size.width = std::min(std::max(logicalWidth + 4, 270) + 2 * kPanelBorder, screenWidth);
-  size.height =
-      std::min(std::max(logicalHeight + 4, 70) + 2 * kPanelBorder + kToolbarHeight + kSliderHeight, screenHeight);
+  size.width = std::min(std::max(logicalWidth + 4, 270) + 2 * kPanelBorder, screenWidth - frameWidth);
+  size.height = std::min(std::max(logicalHeight + 4, 70) + 2 * kPanelBorder + kToolbarHeight + kSliderHeight,
+                         screenHeight - frameHeight);
   return size;
+}
+
+PictureRect FitPicture(int viewWidth, int viewHeight, int pictureWidth, int pictureHeight) {
+  PictureRect r{0, 0, pictureWidth, pictureHeight};
+  if (pictureWidth > viewWidth || pictureHeight > viewHeight) {
+    // The smaller of the two scales, compared without rounding:
+    // viewWidth / pictureWidth against viewHeight / pictureHeight.
+    const int64_t byWidth = int64_t(viewWidth) * pictureHeight;
+    const int64_t byHeight = int64_t(viewHeight) * pictureWidth;
+    if (byWidth <= byHeight) {
+      r.width = viewWidth;
+      r.height = int(byWidth / pictureWidth);
+    } else {
+      r.width = int(byHeight / pictureHeight);
+      r.height = viewHeight;
+    }
+    r.width = std::max(r.width, 1);
+    r.height = std::max(r.height, 1);
+  }
+  // Integer division rounds toward zero, as the player centres.
+  r.left = (viewWidth - r.width) / 2;
+  r.top = (viewHeight - r.height) / 2;
+  return r;
 }
 
 }  // namespace lorvane

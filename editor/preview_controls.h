@@ -1,6 +1,6 @@
 // The preview window's rules without the window: which buttons are
-// enabled, where stepping goes, and how large the window is made for an
-// animation.
+// enabled, where stepping goes, how large the window is made for an
+// animation, and where the picture is drawn in it.
 #pragma once
 
 namespace lorvane {
@@ -29,7 +29,24 @@ struct PreviewSize {
 
 // The window's client size for an animation of the given logical size: the
 // picture area at least 270 x 70 plus the panel's border and bevel, the
-// toolbar and the slider below, never larger than the screen.
-PreviewSize PreviewClientSize(int logicalWidth, int logicalHeight, int screenWidth, int screenHeight);
+// toolbar and the slider below. The window with its frame (frameWidth and
+// frameHeight more than the client area, as the desktop draws it) is never
+// larger than the screen's area.
+PreviewSize PreviewClientSize(int logicalWidth, int logicalHeight, int screenWidth, int screenHeight,
+                              int frameWidth = 0, int frameHeight = 0);
+
+struct PictureRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PictureRect&, const PictureRect&) = default;
+};
+
+// Where the picture goes in a view: centred at its own size when it fits;
+// a picture wider or higher than the view is scaled down, keeping its
+// proportions, to the largest size that fits (at least one pixel a side),
+// and centred, so that it is seen whole.
+PictureRect FitPicture(int viewWidth, int viewHeight, int pictureWidth, int pictureHeight);
 
 }  // namespace lorvane

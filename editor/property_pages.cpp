@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/comment_text.h"
 #include "editor/document_commands.h"
 #include "model/gif_frame.h"
 #include "model/gif_image.h"
@@ -45,7 +46,7 @@ AnimationPageValues PropertyPages::Animation() {
   v.loop = document.LoopEnabled();
   v.repeatForever = document.Repeats() == 0;
   v.repeats = document.Repeats();
-  v.comment = document.Comment();
+  v.comment = CommentMemoLines(document.Comment());
   return v;
 }
 
@@ -65,7 +66,7 @@ ImagePageValues PropertyPages::Image() {
   v.disposalItem = frame.Disposal() <= gdRestorePrevious ? frame.Disposal() : int(gdUndefined);
   v.transparent = frame.TransparentColor() != clNone;
   v.transparentColor = frame.TransparentColor();
-  if (const StringList* comment = frame.LocateComment(false)) v.comment = *comment;
+  if (const StringList* comment = frame.LocateComment(false)) v.comment = CommentMemoLines(*comment);
   return v;
 }
 
@@ -86,16 +87,21 @@ void PropertyPages::SetRepeats(bool loop, bool repeatForever, std::optional<long
   commands_.SetDocumentModified(true);
 }
 
-void PropertyPages::SetComment(const StringList& lines) {
+void PropertyPages::SetComment(const StringList& memoLines) {
   if (!Editable()) return;
-  commands_.Document().SetComment(lines);
+  GIFImage& document = commands_.Document();
+  document.SetComment(CommentFromMemo(document.Comment(), memoLines));
   commands_.SetDocumentModified(true);
 }
 
-void PropertyPages::SetFrameComment(const StringList& lines) {
+void PropertyPages::SetFrameComment(const StringList& memoLines) {
   if (!Editable()) return;
   GIFImage& document = commands_.Document();
-  if (document.FrameIndex() >= 0) document.Frames(document.FrameIndex())->SetComment(lines);
+  if (document.FrameIndex() >= 0) {
+    GIFFrame& frame = *document.Frames(document.FrameIndex());
+    const StringList* comment = frame.LocateComment(false);
+    frame.SetComment(CommentFromMemo(comment ? *comment : StringList{}, memoLines));
+  }
   commands_.SetDocumentModified(true);
 }
 
@@ -103,6 +109,7 @@ void PropertyPages::SetOrigin(std::optional<long long> left, std::optional<long 
   if (!FrameEditable()) return;
   GIFFrame& frame = *commands_.Document().Frames(commands_.Document().FrameIndex());
   const Point origin = frame.Origin();
+  // The frame holds each coordinate where all of it fits in 65535.
   frame.SetOrigin(Point{left ? Clamp16(*left) : origin.x, top ? Clamp16(*top) : origin.y});
   commands_.SetDocumentModified(true);
 }
@@ -126,24 +133,26 @@ void PropertyPages::SetTransparency(bool on) {
   commands_.SetDocumentModified(true);
 }
 
-Palette PropertyPages::BackgroundPalette() {
+GIFColors PropertyPages::BackgroundTable() {
   GIFImage& document = commands_.Document();
   const GIFColors& global = document.Data()->ColorTable;
-  if (global.Count > 0) return TablePalette(global);
-  return document.GetPalette();
+  if (global.Count > 0) return global;
+  if (document.FrameIndex() < 0 || !document.CanTakeGlobalColorTable()) return {};
+  return document.Frames(document.FrameIndex())->Item()->ColorTable;
 }
 
 void PropertyPages::ChooseBackground() {
   if (!Editable()) return;
   GIFImage& document = commands_.Document();
-  const Palette palette = BackgroundPalette();
+  const GIFColors table = BackgroundTable();
   const Color current = document.Background();
-  if (palette.empty()) {
+  if (table.Count == 0) {
     picker_.Beep();
     return;
   }
-  const Color picked = picker_.Pick(palette, current);
+  const Color picked = picker_.Pick(TablePalette(table), current).color;
   if (picked == current) return;
+  if (document.Data()->ColorTable.Count == 0) document.TakeGlobalColorTable(table);
   document.SetBackground(picked);
   commands_.SetDocumentModified(true);
 }
@@ -158,16 +167,22 @@ void PropertyPages::ChooseTransparentColor() {
   GIFFrame& frame = *document.Frames(document.FrameIndex());
   // The frame's own table, not its decoded picture's palette, which pads a
   // small table with grays that are not in the file.
-  const GIFColors& table = frame.Item()->ColorTable;
+  const GIFColors table = frame.Item()->ColorTable;
   const Palette palette = table.Count > 0 ? TablePalette(table) : document.GetPalette();
   const Color current = frame.TransparentColor();
   if (palette.empty()) {
     picker_.Beep();
     return;
   }
-  const Color picked = picker_.Pick(palette, current);
-  if (picked == current) return;
-  frame.SetTransparentColor(picked);
+  const PaletteChoice picked = picker_.Pick(palette, current);
+  if (table.Count > 0 && picked.entry >= 0 && picked.entry < table.Count) {
+    // That entry's pixels, though other entries may share its colour.
+    frame.SetTransparentEntry(picked.entry);
+    if (frame.TransparentColor() == current) return;
+  } else {
+    if (picked.color == current) return;
+    frame.SetTransparentColor(picked.color);
+  }
   commands_.SetDocumentModified(true);
 }
 

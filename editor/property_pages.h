@@ -28,7 +28,7 @@ struct AnimationPageValues {
   bool loop = false;         // "&Повтор"
   bool repeatForever = false;  // "Повторять всегда": the repeat count is 0
   int repeats = 0;           // 0..65535 (a file's; what a user types is held to 30000)
-  StringList comment;
+  StringList comment;        // the memo's lines (CommentMemoLines)
 };
 
 struct ImagePageValues {
@@ -41,7 +41,7 @@ struct ImagePageValues {
   int disposalItem = 0;      // 0..3; other stored values show as 0 ("Undefined")
   bool transparent = false;
   Color transparentColor = clNone;
-  StringList comment;
+  StringList comment;        // the memo's lines (CommentMemoLines)
 };
 
 // Which repeat controls are usable: "Повторять всегда" with the loop, the
@@ -52,12 +52,20 @@ struct RepeatControls {
 };
 RepeatControls RepeatControlStates(bool loop, bool repeatForever);
 
-// Picks a colour from a palette (the palette window). Returns the colour
-// picked, or `current` when the window was closed without OK.
+// What the palette window gives back: the colour of the entry left selected
+// and that entry's index; or, when it was closed without OK (or OK was
+// pressed on a cell without an entry), the colour it was opened with and
+// entry -1.
+struct PaletteChoice {
+  Color color = clNone;
+  int entry = -1;
+};
+
+// Picks a colour from a palette (the palette window).
 class ColorPicker {
  public:
   virtual ~ColorPicker() = default;
-  virtual Color Pick(const Palette& palette, Color current) = 0;
+  virtual PaletteChoice Pick(const Palette& palette, Color current) = 0;
   // The system's warning sound.
   virtual void Beep() = 0;
 };
@@ -78,22 +86,30 @@ class PropertyPages {
   // The edits. A text that is not a number is passed as nothing and leaves
   // the value as it is.
   void SetRepeats(bool loop, bool repeatForever, std::optional<long long> count);
-  void SetComment(const StringList& lines);
-  void SetFrameComment(const StringList& lines);
-  // The coordinate not edited (nothing) keeps the frame's own.
+  // The memo's lines after an edit; lines the user did not edit keep their
+  // bytes (CommentFromMemo).
+  void SetComment(const StringList& memoLines);
+  void SetFrameComment(const StringList& memoLines);
+  // The coordinate not edited (nothing) keeps the frame's own. Each is held
+  // to what keeps the frame within 65535 (GIFFrame::SetOrigin).
   void SetOrigin(std::optional<long long> left, std::optional<long long> top);
   void SetDelay(std::optional<long long> hundredths);
   void SetDisposal(int item);
   // Unchecking removes the frame's transparent colour; checking writes
   // nothing until a colour is picked.
   void SetTransparency(bool on);
+  // A file holds the background as an index into the global table: it is
+  // picked from that table; in a document without one, from the current
+  // frame's own table, which becomes the global table with the pick. Where
+  // neither can be (no table, or frames drawn with a global table the file
+  // would then have), there is nothing to pick from: only a beep.
   void ChooseBackground();
+  // Picked from the frame's own table: the entry picked becomes the
+  // transparent one, also when other entries share its colour.
   void ChooseTransparentColor();
 
-  // The palette the background is picked from: the global table when the
-  // document has one (the file stores the background as an index into it),
-  // else the current frame's.
-  Palette BackgroundPalette();
+  // The table the background is picked from (Count 0: none).
+  GIFColors BackgroundTable();
 
  private:
   bool Editable();

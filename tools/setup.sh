@@ -7,7 +7,7 @@ LORVANE_PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev
   libgif-dev
-  qt6-base-dev libgl-dev qt6-qpa-plugins
+  qt6-base-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
   qt6-image-formats-plugins qt6-svg-dev
   libwmf-dev libemf2svg-dev fonts-urw-base35
   imagemagick

@@ -3,7 +3,9 @@
 // the colour-table decision, the encoding pass over a document, and the
 // grayscale conversion.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 #include <utility>
 
 #include "codec/lzw_encoder.h"
@@ -16,6 +18,113 @@
 #include "platform/stream.h"
 
 namespace lorvane {
+namespace {
+
+// Pixel x of a BMP row of 1, 4 or 8 bits per pixel (high bits first).
+uint8_t PixelIndex(const uint8_t* row, int bits, int x) {
+  if (bits == 8) return row[x];
+  if (bits == 4) return static_cast<uint8_t>((row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F);
+  return static_cast<uint8_t>((row[x / 8] >> (7 - x % 8)) & 1);
+}
+
+void SetPixelIndex(uint8_t* row, int bits, int x, uint8_t index) {
+  if (bits == 8) {
+    row[x] = index;
+  } else if (bits == 4) {
+    const int shift = x % 2 ? 0 : 4;
+    row[x / 2] = static_cast<uint8_t>((row[x / 2] & ~(0x0F << shift)) | ((index & 0x0F) << shift));
+  } else {
+    const int shift = 7 - x % 8;
+    row[x / 8] = static_cast<uint8_t>((row[x / 8] & ~(1 << shift)) | ((index & 1) << shift));
+  }
+}
+
+// Every pixel of the transparent colour is shown transparent, but a file
+// marks one index. When several entries of a new table have that colour,
+// the pixels of the others move to the first (in the copy of the rows
+// returned; empty when no entry shares it) and those entries, now unused,
+// get colours of their own.
+std::vector<uint8_t> OneTransparentEntry(GIFColors& table, Color transparent, const uint8_t* rows, size_t rowBytes,
+                                         int width, int height, int bits) {
+  if (transparent == clNone) return {};
+  const Color key = ColorToRGB(transparent);
+  std::array<bool, 256> others{};
+  int first = -1;
+  for (int i = 0; i < table.Count; ++i) {
+    if (EntryColor(table.Entries[static_cast<size_t>(i)]) != key) continue;
+    if (first < 0)
+      first = i;
+    else
+      others[static_cast<size_t>(i)] = true;
+  }
+  if (std::find(others.begin(), others.end(), true) == others.end()) return {};
+  std::vector<uint8_t> moved(rows, rows + rowBytes * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = moved.data() + rowBytes * static_cast<size_t>(y);
+    for (int x = 0; x < width; ++x)
+      if (others[PixelIndex(row, bits, x)]) SetPixelIndex(row, bits, x, static_cast<uint8_t>(first));
+  }
+  for (int i = 0; i < table.Count; ++i)
+    if (others[static_cast<size_t>(i)]) MakeEntryUnique(table, i);
+  return moved;
+}
+
+// A picture turned gray gives its transparent pixels the gray of every other
+// pixel of the same brightness. They get an entry of their own: an unused
+// one, given a colour no other entry has; in a picture that uses every gray,
+// their own gray, whose other pixels move to the next gray. So the same
+// pixels stay transparent. gray is the 8-bit image made of source; returns
+// the transparent colour in it.
+Color KeepTransparentPixels(const Bitmap& source, Color transparent, MemoryStream& gray) {
+  uint8_t* data = gray.Memory();
+  const int width = static_cast<int32_t>(GetU32(data + 18));
+  const int32_t rawHeight = static_cast<int32_t>(GetU32(data + 22));
+  const int height = rawHeight < 0 ? -rawHeight : rawHeight;
+  uint8_t* palette = data + 54;
+  uint8_t* pixels = data + GetU32(data + 10);
+  const size_t rowBytes = (static_cast<size_t>(width) + 3) & ~size_t(3);
+  auto row = [&](int y) { return pixels + rowBytes * static_cast<size_t>(rawHeight > 0 ? height - 1 - y : y); };
+
+  const Color key = ColorToRGB(transparent);
+  std::vector<bool> clear(static_cast<size_t>(width) * static_cast<size_t>(height));
+  std::array<bool, 256> opaque{};
+  int shared = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t index = row(y)[x];
+      if (source.Pixel(x, y) == key) {
+        clear[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = true;
+        shared = index;
+      } else {
+        opaque[index] = true;
+      }
+    }
+  if (shared < 0) return GrayColor(transparent);
+
+  int own = shared;
+  if (opaque[static_cast<size_t>(shared)]) {
+    const auto unused = std::find(opaque.begin(), opaque.end(), false);
+    const bool moveOthers = unused == opaque.end();
+    own = moveOthers ? shared : static_cast<int>(unused - opaque.begin());
+    const uint8_t next = static_cast<uint8_t>(shared > 0 ? shared - 1 : shared + 1);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const bool isClear = clear[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+        if (moveOthers && !isClear && row(y)[x] == shared) row(y)[x] = next;
+        if (!moveOthers && isClear) row(y)[x] = static_cast<uint8_t>(own);
+      }
+    std::memcpy(palette + own * 4, palette + shared * 4, 4);
+  }
+  GIFColors table;
+  table.Count = 256;
+  for (int i = 0; i < 256; ++i)
+    table.Entries.Set(static_cast<size_t>(i), GIFColorEntry{palette[i * 4 + 2], palette[i * 4 + 1], palette[i * 4]});
+  MakeEntryUnique(table, own);
+  palette[own * 4] = table.Entries[static_cast<size_t>(own)].Blue;
+  return EntryColor(table.Entries[static_cast<size_t>(own)]);
+}
+
+}  // namespace
 
 void GIFFrame::EncodeBitmap() {
   if (!bitmap_ || bitmap_->Empty()) RaiseGIFError("No GIF Data to write");
@@ -64,12 +173,15 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
       const uint8_t* quad = data + 54 + i * 4;
       item->ColorTable.Entries.Set(static_cast<size_t>(i), GIFColorEntry{quad[2], quad[1], quad[0]});
     }
+    const std::vector<uint8_t> moved = OneTransparentEntry(item->ColorTable, transparentColor_, data + pixelOffset,
+                                                           static_cast<size_t>(rowBytes), width, height, bits);
     uint8_t itemBits = 1;
     while ((1 << itemBits) < item->ColorTable.Count) ++itemBits;
     item->BitsPerPixel = itemBits;
     item->Size = Extent{width, height};
     item->ImageData = std::make_unique<MemoryStream>();
-    EncodeRaster(*item->ImageData, width, height, bits, false, owner_->ProgressRoutine(), data + pixelOffset);
+    EncodeRaster(*item->ImageData, width, height, bits, false, owner_->ProgressRoutine(),
+                 moved.empty() ? data + pixelOffset : moved.data());
   } catch (...) {
     SharedImage::Release(item);
     throw;
@@ -85,6 +197,9 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
     global.ColorTable = item_->ColorTable;
     global.BitsPerPixel = item_->BitsPerPixel;
     hasLocalColorTable_ = false;
+    // A file with a global table always names a background colour (entry
+    // 0 when none was chosen): the document shows the one it will have.
+    if (owner_->background_ == clNone) owner_->background_ = EntryColor(global.ColorTable.Entries[0]);
   } else {
     hasLocalColorTable_ = true;
   }
@@ -99,10 +214,15 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
 void GIFFrame::MakeGrayscale(bool encodeNow) {
   if (grayscale_ || (!bitmap_ && !item_->ImageData)) return;
   if (item_->ImageData && item_->ColorTable.Count > 0) {
-    // The raster stays; only its colours turn gray.
+    // The raster stays; only its colours turn gray (in a raster of its own
+    // when another frame shares it).
     bitmap_.reset();
+    UniqueItem();
     int32_t index = IndexOfColor(item_->ColorTable, transparentColor_);
     GrayColorTable(item_->ColorTable);
+    // Other entries may turn the same gray: the transparent one gets a gray
+    // of its own, so that its pixels alone stay transparent.
+    if (index >= 0) MakeEntryUnique(item_->ColorTable, index);
     transparentColor_ = index >= 0 ? EntryColor(item_->ColorTable.Entries[static_cast<size_t>(index)]) : clNone;
     grayscale_ = true;
     try {
@@ -112,7 +232,10 @@ void GIFFrame::MakeGrayscale(bool encodeNow) {
     }
     return;
   }
-  std::unique_ptr<MemoryStream> gray = BitmapToMemoryStream(*DecodedBitmap(), pd8Bit, rmGrayscale);
+  lorvane::Bitmap& source = *DecodedBitmap();
+  std::unique_ptr<MemoryStream> gray = BitmapToMemoryStream(source, pd8Bit, rmGrayscale);
+  const Color transparent =
+      transparentColor_ == clNone ? clNone : KeepTransparentPixels(source, transparentColor_, *gray);
   if (encodeNow) {
     // Replaces the raster only once the gray one is whole.
     EncodeBitmapStream(*gray);
@@ -125,7 +248,7 @@ void GIFFrame::MakeGrayscale(bool encodeNow) {
     item_ = item;
   }
   grayscale_ = true;
-  if (transparentColor_ != clNone) transparentColor_ = GrayColor(transparentColor_);
+  transparentColor_ = transparent;
   gray->SetPosition(0);
   bitmap_->LoadFromStream(*gray);
 }

@@ -16,6 +16,15 @@ namespace lorvane {
 void GIFImage::SaveToClipboardFormat(Clipboard& clipboard) {
   if (frames_.empty()) return;
   lorvane::Bitmap* bitmap = frames_[0]->DecodedBitmap();
+  // A transparent frame's bitmap goes out keyed with its transparent
+  // colour, so that a clipboard that carries transparency leaves it out.
+  lorvane::Bitmap keyed;
+  if (bitmap && frames_[0]->TransparentColor() != clNone) {
+    keyed.Assign(bitmap);
+    keyed.SetTransparentColor(frames_[0]->TransparentColor());
+    keyed.SetTransparent(true);
+    bitmap = &keyed;
+  }
 
   // The GIF block goes only when every frame has its raster, and before the
   // bitmap so that a paste meets it first.
@@ -55,12 +64,9 @@ void GIFImage::LoadFromClipboardFormat(Clipboard& clipboard, const std::string& 
   ReadGIF(size, stream, false);
   if (frames_.empty()) return;
   frameIndex_ = 0;
-  // Frame 0 shows the clipboard's bitmap; its raster stays the GIF data's.
-  if (clipboard.HasFormat(kBitmapClipboardFormat)) {
-    GIFFrame& first = *frames_[0];
-    first.MakeEmptyBitmap();
-    clipboard.GetBitmap(*first.Bitmap());
-  }
+  // The bitmap beside the block is for other programs and is not read: a
+  // program that placed both may have placed different pictures, and a
+  // frame must show the raster it is saved with.
 }
 
 }  // namespace lorvane

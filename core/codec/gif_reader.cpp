@@ -218,29 +218,9 @@ uint64_t entriesExamined = 0;
 uint64_t gif_reader_internal::EntriesExamined() { return entriesExamined; }
 
 void GIFReaderImpl::MakeEntryUnique(GIFColors& table, int index) {
-  const GIFColorEntry entry = table.Entries[static_cast<size_t>(index)];
-  // Blue values taken by the other entries of the same red and green.
-  std::array<bool, 256> taken{};
-  entriesExamined += static_cast<uint64_t>(table.Count);
-  for (int i = 0; i < table.Count; ++i) {
-    const GIFColorEntry& other = table.Entries[static_cast<size_t>(i)];
-    if (i != index && other.Red == entry.Red && other.Green == entry.Green) taken[other.Blue] = true;
-  }
-  // Blue walks down, turns at 0 and walks up past where it started; with at
-  // most 255 other entries some value is free. One look per value, so that a
-  // file of many transparent indices into one colour cannot make this slow.
-  if (!taken[entry.Blue]) return;
-  entriesExamined += 256;  // at most, for the walk below
-  for (int blue = entry.Blue - 1; blue >= 0; --blue)
-    if (!taken[static_cast<size_t>(blue)]) {
-      table.Entries.Mutable(static_cast<size_t>(index)).Blue = static_cast<uint8_t>(blue);
-      return;
-    }
-  for (int blue = entry.Blue + 1; blue <= 255; ++blue)
-    if (!taken[static_cast<size_t>(blue)]) {
-      table.Entries.Mutable(static_cast<size_t>(index)).Blue = static_cast<uint8_t>(blue);
-      return;
-    }
+  // One look at every entry, and at most one at every blue value.
+  entriesExamined += static_cast<uint64_t>(table.Count) + 256;
+  lorvane::MakeEntryUnique(table, index);
 }
 
 void GIFReaderImpl::CheckFrameSize(const GIFFrame& frame) {

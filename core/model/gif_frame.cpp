@@ -6,6 +6,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/stream.h"
 
 namespace lorvane {
 
@@ -56,19 +57,65 @@ Extent GIFFrame::PixelSize() const {
 }
 
 void GIFFrame::SetOrigin(Point origin) {
+  const Extent size = PixelSize();
+  origin.x = std::clamp(origin.x, 0, std::max(0, 65535 - size.cx));
+  origin.y = std::clamp(origin.y, 0, std::max(0, 65535 - size.cy));
   if (origin == origin_) return;
   origin_ = origin;
   // A frame the user moves must fit the screen, wherever the file had it.
   keepsFileScreen_ = false;
-  const Extent size = PixelSize();
   owner_->GrowLogicalSize(int64_t(size.cx) + origin.x, int64_t(size.cy) + origin.y);
   OwnerChanged();
 }
 
+void GIFFrame::UniqueItem() {
+  if (item_->RefCount() < 2) return;
+  auto* copy = new GIFItem();
+  copy->Reference();
+  try {
+    // The raster's bytes stay shared until either side writes them.
+    if (item_->ImageData) copy->ImageData = std::make_unique<MemoryStream>(*item_->ImageData);
+  } catch (...) {
+    SharedImage::Release(copy);
+    throw;
+  }
+  copy->Size = item_->Size;
+  copy->BitsPerPixel = item_->BitsPerPixel;
+  copy->ColorTable = item_->ColorTable;
+  SharedImage::Release(item_);
+  item_ = copy;
+}
+
+bool GIFFrame::MakeTableEntryUnique(int index) {
+  GIFColors table = item_->ColorTable;
+  if (!MakeEntryUnique(table, index)) return false;
+  UniqueItem();
+  item_->ColorTable = table;
+  // Decoded again, with the new colour, on next use.
+  if (item_->HasImageData()) bitmap_.reset();
+  return true;
+}
+
 void GIFFrame::SetTransparentColor(Color color) {
-  if (color == transparentColor_) return;
+  bool tableChanged = false;
+  if (color != clNone) {
+    const int32_t index = IndexOfColor(item_->ColorTable, color);
+    tableChanged = index >= 0 && MakeTableEntryUnique(index);
+    if (tableChanged) color = EntryColor(item_->ColorTable.Entries[static_cast<size_t>(index)]);
+  }
+  if (color == transparentColor_ && !tableChanged) return;
   transparentColor_ = color;
   OwnerVersionAtLeast89a(color != clNone);
+  OwnerChanged();
+}
+
+void GIFFrame::SetTransparentEntry(int index) {
+  if (index < 0 || index >= std::min(item_->ColorTable.Count, 256)) return;
+  const bool tableChanged = MakeTableEntryUnique(index);
+  const Color color = EntryColor(item_->ColorTable.Entries[static_cast<size_t>(index)]);
+  if (color == transparentColor_ && !tableChanged) return;
+  transparentColor_ = color;
+  OwnerVersionAtLeast89a(true);
   OwnerChanged();
 }
 

@@ -58,7 +58,9 @@ class GIFFrame : public Persistent {
 
   Point Origin() const { return origin_; }
   // Moves the frame; grows the owner's logical screen to cover its encoded
-  // size and notifies.
+  // size and notifies. Each coordinate is held to 0..65535 less the frame's
+  // size (PixelSize): a file's screen and positions are 16 bits, and a frame
+  // reaching beyond them makes the file unreadable.
   void SetOrigin(Point origin);
   bool InterlaceFlag() const { return interlace_; }
   // The raster is damaged: cut short, corrupt, or holding fewer pixels than
@@ -78,9 +80,19 @@ class GIFFrame : public Persistent {
   bool KeepsFileScreen() const { return keepsFileScreen_; }
   bool Grayscale() const { return grayscale_; }
   bool HasLocalColorTable() const { return hasLocalColorTable_; }
-  // clNone when the frame has no transparency.
+  // clNone when the frame has no transparency. Pixels of this colour are
+  // shown transparent, and a file marks the first index of the frame's table
+  // that has it; so the colour names exactly one entry of the table, or
+  // none. The reader, the setters, the encoder and the grayscale conversion
+  // keep it so, giving the transparent entry a colour of its own
+  // (MakeEntryUnique) where others share it.
   Color TransparentColor() const { return transparentColor_; }
+  // A colour several entries share goes to the first of them alone.
   void SetTransparentColor(Color color);
+  // Makes entry index of the frame's table the transparent one (the entry
+  // picked in a palette, which may share its colour with others). Nothing
+  // for an index outside the table.
+  void SetTransparentEntry(int index);
   // Milliseconds, 0 to kMaxDelayMs; files hold hundredths of a second, so
   // a file's delay field survives opening and saving unchanged.
   uint32_t Delay() const { return delay_; }
@@ -145,6 +157,12 @@ class GIFFrame : public Persistent {
 
   void OwnerVersionAtLeast89a(bool condition);
   void OwnerChanged();
+  // Gives the frame a raster of its own when another frame shares it, before
+  // its colours change.
+  void UniqueItem();
+  // MakeEntryUnique on the frame's table; the cached picture goes when its
+  // colours changed. True when they did.
+  bool MakeTableEntryUnique(int index);
   void MarkDamaged(const std::string& note);
   // Records what decoding found (frame_decoding.cpp).
   void NoteDecoded(RasterDamage damage, const uint8_t* pixels, int bits);

@@ -190,6 +190,26 @@ void GIFImage::UniqueData() {
   data_ = copy;
 }
 
+bool GIFImage::CanTakeGlobalColorTable() const {
+  if (data_->ColorTable.Count > 0) return false;
+  for (const auto& frame : frames_)
+    if (frame->Item()->HasImageData() && !frame->HasLocalColorTable()) return false;
+  return true;
+}
+
+void GIFImage::TakeGlobalColorTable(const GIFColors& table) {
+  if (table.Count <= 0 || !CanTakeGlobalColorTable()) return;
+  const int32_t count = std::min(table.Count, 256);
+  int32_t size = 2;
+  while (size < count) size *= 2;
+  GIFColors global = table;
+  for (int32_t i = count; i < size; ++i) global.Entries.Set(static_cast<size_t>(i), GIFColorEntry{});
+  global.Count = size;
+  UniqueData();
+  data_->ColorTable = global;
+  data_->BitsPerPixel = BitsForColorCount(size);
+}
+
 lorvane::Bitmap* GIFImage::CurrentBitmap() {
   int index = (frameIndex_ >= 0 && frameIndex_ < Count()) ? frameIndex_ : 0;
   return Frames(index)->DecodedBitmap();

@@ -94,6 +94,15 @@ class GIFImage : public Graphic {
   GIFData* Data() const { return data_; }
   // Gives this document its own copy of shared animation-wide data.
   void UniqueData();
+  // Whether the document can be given a global colour table: it has none,
+  // and no frame would be drawn with one (every encoded frame has a table
+  // of its own).
+  bool CanTakeGlobalColorTable() const;
+  // Gives such a document the table, its entries rounded up to a power of
+  // two (a file holds the background colour only as an index into a global
+  // table); nothing for any other document or an empty table. Does not
+  // notify.
+  void TakeGlobalColorTable(const GIFColors& table);
 
   // Decoding.
   // The decoded bitmap of frame FrameIndex, or of frame 0 when FrameIndex is

@@ -1,5 +1,7 @@
 #include "model/gif_types.h"
 
+#include <algorithm>
+
 #include "platform/exceptions.h"
 
 namespace lorvane {
@@ -64,6 +66,32 @@ void GrayColorTable(GIFColors& table) {
     const uint8_t l = Luminance(e.Red, e.Green, e.Blue);
     table.Entries.Set(static_cast<size_t>(i), GIFColorEntry{l, l, l});
   }
+}
+
+bool MakeEntryUnique(GIFColors& table, int32_t index) {
+  const int32_t count = std::clamp(table.Count, 0, 256);
+  if (index < 0 || index >= count) return false;
+  const GIFColorEntry entry = table.Entries[static_cast<size_t>(index)];
+  // Blue values taken by the other entries of the same red and green.
+  std::array<bool, 256> taken{};
+  for (int32_t i = 0; i < count; ++i) {
+    const GIFColorEntry& other = table.Entries[static_cast<size_t>(i)];
+    if (i != index && other.Red == entry.Red && other.Green == entry.Green) taken[other.Blue] = true;
+  }
+  if (!taken[entry.Blue]) return false;
+  // Blue walks down, turns at 0 and walks up past where it started; with at
+  // most 255 other entries some value is free. One look per value.
+  for (int blue = entry.Blue - 1; blue >= 0; --blue)
+    if (!taken[static_cast<size_t>(blue)]) {
+      table.Entries.Mutable(static_cast<size_t>(index)).Blue = static_cast<uint8_t>(blue);
+      return true;
+    }
+  for (int blue = entry.Blue + 1; blue <= 255; ++blue)
+    if (!taken[static_cast<size_t>(blue)]) {
+      table.Entries.Mutable(static_cast<size_t>(index)).Blue = static_cast<uint8_t>(blue);
+      return true;
+    }
+  return false;
 }
 
 const GIFColorEntry& ColorEntries::operator[](size_t index) const {

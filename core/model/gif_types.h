@@ -93,6 +93,11 @@ int32_t IndexOfColor(const GIFColors& table, Color color);
 Color GrayColor(Color color);
 // Turns the first Count entries gray in place.
 void GrayColorTable(GIFColors& table);
+// Gives entry index a colour no other entry of the table has, moving its
+// blue value by as little as the entries of the same red and green allow;
+// true when it changed. A transparent entry made so names its own pixels
+// alone: what is shown transparent is what a file marks.
+bool MakeEntryUnique(GIFColors& table, int32_t index);
 // n with 2^n = count for count 2..256, a power of two; otherwise raises
 // "Wrong number of colors; must be a power of 2".
 uint8_t BitsForColorCount(int32_t count);

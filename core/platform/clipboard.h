@@ -38,10 +38,15 @@ class Clipboard {
   virtual void SetData(const std::string& format, std::vector<uint8_t> data) = 0;
 
   // Loads the clipboard's bitmap into dest; false (dest untouched) when there
-  // is none. A bitmap that cannot be read raises the bitmap's error.
+  // is none. A picture with transparent parts comes as a transparent bitmap
+  // (Transparent set, its TransparentColor in those parts), where the
+  // clipboard carries transparency. A bitmap that cannot be read raises the
+  // bitmap's error.
   virtual bool GetBitmap(Bitmap& dest) = 0;
   // Places a copy of the bitmap, replacing a bitmap placed before; an empty
-  // bitmap places nothing and removes the one placed before.
+  // bitmap places nothing and removes the one placed before. A transparent
+  // bitmap goes without its TransparentColor where the clipboard carries
+  // transparency.
   virtual void SetBitmap(Bitmap& source) = 0;
 };
 
@@ -51,7 +56,8 @@ class Clipboard {
 // (Graphic::SaveToClipboardFormat).
 void CopyToClipboard(Clipboard& clipboard, Graphic& graphic);
 
-// A clipboard in memory. The bitmap is kept in its BMP file form.
+// A clipboard in memory. The bitmap is kept in its BMP file form, which
+// carries no transparency.
 class MemoryClipboard : public Clipboard {
  public:
   void Clear() override;

@@ -1,21 +1,29 @@
 // The editor's window over the command layer: how it starts, what it shows
-// after a frame comes in, the option labels, drops, Esc during a load and
-// errors raised while painting. Dialogs are answered by a fake.
+// after a frame comes in, shortcuts and tool tips, the status line, the
+// wheel over the strip, the option labels, drops, Esc during a load, Qt's
+// texts in Russian and errors raised while painting. Dialogs are answered
+// by a fake.
 #include "main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QtTest>
 #include <deque>
 #include <fstream>
@@ -24,6 +32,7 @@
 #include "model/gif_image.h"
 #include "picture_formats.h"
 #include "platform/bitmap.h"
+#include "qt_translations.h"
 #include "support/gif_builder.h"
 #include "support/gif_fixtures.h"
 #include "support/scoped_limits.h"
@@ -169,7 +178,6 @@ class MainWindowTest : public QObject {
     QVERIFY(Button("GrayscaleBtn")->isHidden());
     QVERIFY(Button("AboutBtn")->isHidden());
     QVERIFY(!Button("NewBtn")->isHidden());
-    QCOMPARE(Button("UpBtn")->toolTip(), QStringLiteral("Переместить вверх"));
     QVERIFY(Button("NewBtn")->autoRaise());
 
     for (int box = 1; box <= 4; ++box) {
@@ -236,6 +244,100 @@ class MainWindowTest : public QObject {
     QCOMPARE(FramePixel(document, 0), kRed);
     QTest::keyClick(window_.get(), Qt::Key_Up, Qt::ControlModifier);  // disabled: nothing
     QCOMPARE(document.Count(), 1);
+
+    // Insert and Preview have theirs too.
+    dialogs_.openAnswers.push_back(WriteFile(dir_, "three.gif", SolidGif({0, 255, 0}, 2, 2)));
+    QTest::keyClick(window_.get(), Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(document.Count(), 2);
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+      if (auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        previewed = preview->objectName() == QStringLiteral("PreviewForm");
+        preview->reject();
+      }
+    });
+    QTest::keyClick(window_.get(), Qt::Key_F5);
+    QVERIFY(previewed);
+  }
+
+  void ToolTipsNameTheShortcuts() {
+    const struct {
+      const char* button;
+      const char* hint;
+      const char* keys;
+    } rows[] = {
+        {"NewBtn", "Новый", "Ctrl+N"},         {"OpenBtn", "Открыть", "Ctrl+O"},
+        {"SaveBtn", "Сохранить", "Ctrl+S"},    {"SaveAsBtn", "Сохранить как", "Ctrl+Shift+S"},
+        {"InsertBtn", "Добавить", "Ctrl+I"},   {"CutBtn", "Вырезать", "Ctrl+X"},
+        {"CopyBtn", "Копировать", "Ctrl+C"},   {"PasteBtn", "Вставить", "Ctrl+V"},
+        {"DeleteBtn", "Удалить", "Del"},       {"UpBtn", "Переместить вверх", "Ctrl+Up"},
+        {"DownBtn", "Переместить вниз", "Ctrl+Down"}, {"PreviewBtn", "Предпросмотр", "F5"},
+        {"AboutBtn", "О программе", nullptr},
+    };
+    for (const auto& row : rows) {
+      QString expected = QString::fromUtf8(row.hint);
+      if (row.keys)
+        expected += QStringLiteral(" (%1)").arg(
+            QKeySequence(QString::fromLatin1(row.keys)).toString(QKeySequence::NativeText));
+      QCOMPARE(Button(row.button)->toolTip(), expected);
+    }
+  }
+
+  void LoadingStatusIsShownWhole() {
+    auto* status = Find<QLabel>("Status");
+    auto* progress = Find<QProgressBar>("Progress");
+    window_->SetStatus(kStatusLoading);
+    QCOMPARE(status->text(), QStringLiteral("Нажмите <Esc> для выхода"));
+    QVERIFY2(status->width() >= status->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(status->width()).arg(status->sizeHint().width())));
+    // The progress bar beside it, within the window.
+    QVERIFY(progress->geometry().left() > status->geometry().right());
+    QCOMPARE(progress->geometry().right(), 392);
+    QVERIFY(progress->width() >= 100);
+  }
+
+  void WheelOverTheStripMovesThroughTheFrames() {
+    for (const char* name : {"w1.gif", "w2.gif", "w3.gif"}) Insert(WriteFile(dir_, name, SolidGif({255, 0, 0}, 2, 2)));
+    GIFImage& document = window_->Commands().Document();
+    QCOMPARE(document.FrameIndex(), 2);
+    auto wheel = [](QWidget* over, int angle) {
+      QWheelEvent event(QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(over, &event);
+    };
+    auto* strip = window_->findChild<ThumbnailStrip*>();
+    wheel(strip->Box(0), 120);  // turned away: one frame back
+    QCOMPARE(document.FrameIndex(), 1);
+    wheel(strip->Box(3), -60);  // half a notch, over an empty box: not yet
+    QCOMPARE(document.FrameIndex(), 1);
+    wheel(Find<QLabel>("No2"), -60);
+    QCOMPARE(document.FrameIndex(), 2);
+    wheel(strip->ScrollBar(), 240);  // the scroll bar too, a frame a notch
+    QCOMPARE(document.FrameIndex(), 0);
+    QCOMPARE(strip->ScrollBar()->value(), 0);
+  }
+
+  // Qt's own dialogs and buttons speak the editor's language.
+  void QtTextsAreRussian() {
+    QVERIFY2(InstallQtTranslations(), "Qt's Russian translations (qt6-translations-l10n) are not installed");
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(u'&');
+      box->button(QMessageBox::Cancel)->click();
+    });
+    QCOMPARE(window_->AskYesNoCancel("Сохранить?"), Answer::Cancel);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
+
+    QFileDialog open(window_.get());
+    open.setOption(QFileDialog::DontUseNativeDialog);
+    open.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* openButtons = open.findChild<QDialogButtonBox*>();
+    QVERIFY(openButtons);
+    QCOMPARE(openButtons->button(QDialogButtonBox::Open)->text().remove(u'&'), QStringLiteral("Открыть"));
+    QCOMPARE(openButtons->button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Отмена"));
   }
 
   void ClosingAsksAboutUnsavedChanges() {
@@ -322,6 +424,28 @@ class MainWindowTest : public QObject {
     QCOMPARE(scroll->value(), 0);
     scroll->setValue(1);
     QCOMPARE(document.FrameIndex(), 1);
+  }
+
+  void FilesDroppedWhileAFileLoadsComeInAfterIt() {
+    const std::string red = WriteFile(dir_, "red.gif", SolidGif({255, 0, 0}, 2, 2));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(red))});
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // Dropped as the dialog closes: the window takes the drop while the
+    // file loads.
+    dialogs_.whileOpenDialogIsUp = [&] {
+      QApplication::sendEvent(window_.get(), &enter);
+      QApplication::sendEvent(window_.get(), &drop);
+    };
+    dialogs_.openAnswers.push_back(WriteFile(dir_, "three.gif", test::ThreeFrameGif()));
+    window_->Commands().Execute(Command::Open);
+    GIFImage& document = window_->Commands().Document();
+    QCOMPARE(document.Count(), 4);
+    QCOMPARE(FramePixel(document, 3), kRed);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Lorvane - three.gif"));
+    QTest::qWait(20);
+    QCOMPARE(document.Count(), 4);
   }
 
   void EscFromAnotherControlCancelsALoad() {

@@ -101,7 +101,7 @@ class PaletteWindowTest : public QObject {
       QCOMPARE(QPoint(window.GridView()->Column(), window.GridView()->Row()), QPoint(5, 1));
       QTest::mouseClick(window.OkButton(), Qt::LeftButton);
       QCOMPARE(window.result(), int(QDialog::Accepted));
-      QCOMPARE(window.Picked(), opening);
+      QCOMPARE(window.Picked().color, opening);
     }
     {
       // OK without moving: the nearest entry, which is not the opening colour.
@@ -109,7 +109,7 @@ class PaletteWindowTest : public QObject {
       window.show();
       QTest::keyClick(window.GridView(), Qt::Key_Return);
       QCOMPARE(window.result(), int(QDialog::Accepted));
-      QCOMPARE(window.Picked(), Entry(3));
+      QCOMPARE(window.Picked().color, Entry(3));
     }
     {
       // Keys move the selection; Esc forgets it.
@@ -122,8 +122,27 @@ class PaletteWindowTest : public QObject {
       QTest::keyClick(window.GridView(), Qt::Key_Escape);
       QCOMPARE(window.result(), int(QDialog::Rejected));
       QVERIFY(!window.isVisible());
-      QCOMPARE(window.Picked(), Entry(0));
+      QCOMPARE(window.Picked().color, Entry(0));
     }
+  }
+
+  // Two entries of one colour: OK gives the entry selected, not the first
+  // of that colour (a transparent colour is the entry's).
+  void OkGivesTheEntrySelected() {
+    Palette palette = Ramp(16);
+    palette[9] = palette[2];
+    PaletteWindow window(palette, Entry(2));
+    window.show();
+    QCOMPARE(window.GridView()->Column(), 2);
+    QTest::mouseClick(window.GridView(), Qt::LeftButton, {}, window.GridView()->CellRect(1, 1).center());
+    QTest::keyClick(window.GridView(), Qt::Key_Return);
+    QCOMPARE(window.Picked().color, Entry(2));
+    QCOMPARE(window.Picked().entry, 9);
+    // A filler cell or Esc gives no entry.
+    PaletteWindow two(Ramp(2), Entry(0));
+    two.show();
+    QTest::keyClick(two.GridView(), Qt::Key_Escape);
+    QCOMPARE(two.Picked().entry, -1);
   }
 
   void PickerRunsTheWindowModally() {
@@ -139,14 +158,14 @@ class PaletteWindowTest : public QObject {
       QTest::keyClick(window.GridView(), Qt::Key_Right);
       QTest::keyClick(window.GridView(), Qt::Key_Enter);
     });
-    QCOMPARE(picker.Pick(Ramp(16), Entry(4)), Entry(5));
+    QCOMPARE(picker.Pick(Ramp(16), Entry(4)).color, Entry(5));
     answer([](PaletteWindow& window) {
       QTest::keyClick(window.GridView(), Qt::Key_Right);
       window.CloseButton()->click();
     });
-    QCOMPARE(picker.Pick(Ramp(16), Entry(4)), Entry(4));
+    QCOMPARE(picker.Pick(Ramp(16), Entry(4)).color, Entry(4));
     // No palette: nothing to show, the colour comes back.
-    QCOMPARE(picker.Pick(Palette(), Entry(4)), Entry(4));
+    QCOMPARE(picker.Pick(Palette(), Entry(4)).color, Entry(4));
     QVERIFY(!QApplication::activeModalWidget());
   }
 };

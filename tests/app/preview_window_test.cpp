@@ -1,15 +1,17 @@
 // The preview window: which buttons work when, stepping round the ends,
-// the slider, the keys, its size for an animation, and a frame that fails
-// while the editor's preview plays.
+// the slider, the keys, its size for an animation (a large one shown whole
+// on the screen), and a frame that fails while the editor's preview plays.
 #include "preview_window.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include "editor/preview_controls.h"
 #include "gif_animator.h"
 #include "main_window.h"
 #include "model/gif_image.h"
@@ -181,14 +183,49 @@ class PreviewWindowTest : public QObject {
     QCOMPARE(largeWindow.size(), QSize(1016, 768));
   }
 
+  // A picture larger than the screen: the window, its frame and toolbar
+  // included, stays on the screen, and the picture is seen whole, shrunk.
+  void LargePictureIsSeenWholeOnTheScreen() {
+    // 1600 x 1200 on the offscreen 800 x 600 screen: a red band down the
+    // left edge, a green one along the bottom, blue in between.
+    const int width = 1600;
+    const int height = 1200;
+    std::vector<uint8_t> indices(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) indices[size_t(y) * width + x] = x < 200 ? 0 : y >= 1000 ? 2 : 1;
+    test::GifBuilder gif;
+    gif.Header("89a").Screen(width, height, {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}});
+    auto document = Document(gif.SimpleImage(0, 0, width, height, indices).Trailer().bytes());
+    PreviewWindow window;
+    window.Open(*document);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QRect area = window.screen()->availableGeometry();
+    QVERIFY(area.width() < width && area.height() < height);
+    QVERIFY(area.contains(window.frameGeometry()));
+    QToolButton* play = Button(window, "PlayBtn");
+    QVERIFY(area.contains(QRect(play->mapToGlobal(QPoint(0, 0)), play->size())));
+
+    const QImage shown = window.Animator()->grab().toImage();
+    const PictureRect r = FitPicture(shown.width(), shown.height(), width, height);
+    QVERIFY(r.width < width);
+    QCOMPARE(shown.pixelColor(r.left + 2, r.top + r.height / 2), QColor(255, 0, 0));
+    QCOMPARE(shown.pixelColor(r.left + r.width / 2, r.top + r.height - 3), QColor(0, 255, 0));
+    QCOMPARE(shown.pixelColor(r.left + r.width / 2, r.top + r.height / 2), QColor(0, 0, 255));
+    QCOMPARE(shown.pixelColor(r.left + r.width - 3, r.top + 2), QColor(0, 0, 255));
+  }
+
   // A frame the limits forbid decoding, met while the editor's preview
   // plays: one report, and the preview goes on.
   void FailureWhilePlayingIsReportedOnce() {
     RecordingDialogs dialogs;
     MainWindow editor(&dialogs);
-    // Frame 0 is decoded as the pages show it; frames 1 and 2 are not.
+    // Frame 0 is decoded as the pages show it; frames 1 and 2 are not, and
+    // they are too wide to decode once the limits below apply, while the
+    // screen, and frame 0 on it, can still be shown.
     test::GifBuilder gif;
-    gif.Header("89a").Screen(8, 4, {{255, 0, 0}, {0, 0, 255}}).Looping(0);
+    gif.Header("89a").Screen(4, 4, {{255, 0, 0}, {0, 0, 255}}).Looping(0);
     gif.GraphicControl(5, 1).SimpleImage(0, 0, 2, 2, std::vector<uint8_t>(4, 0));
     for (int i = 0; i < 2; ++i) gif.GraphicControl(5, 1).SimpleImage(0, 0, 8, 4, std::vector<uint8_t>(32, 1));
     test::LoadGif(editor.Commands().Document(), gif.Trailer().bytes(), /*decodeFirstFrame=*/false);
@@ -196,24 +233,33 @@ class PreviewWindowTest : public QObject {
     size_t reportsWhileOpen = 0;
     bool stayedOpen = false;
     int framesShown = 0;
+    // What the player met, in order: 'f' a frame that failed, 'p' a frame
+    // painted without error.
+    QString paints;
+    const auto goodPaintBetweenFailures = [&] {
+      const qsizetype firstFailure = paints.indexOf(u'f');
+      const qsizetype goodPaint = firstFailure < 0 ? -1 : paints.indexOf(u'p', firstFailure);
+      return goodPaint >= 0 && paints.lastIndexOf(u'f') > goodPaint;
+    };
     QTimer::singleShot(0, [&] {
       auto* preview = qobject_cast<PreviewWindow*>(QApplication::activeModalWidget());
       if (!preview) return;
       connect(preview->Animator(), &GIFAnimator::FrameChanged, preview, [&] { ++framesShown; });
+      connect(preview->Animator(), &GIFAnimator::Painted, preview, [&] { paints += u'p'; });
+      connect(preview->Animator(), &GIFAnimator::Failed, preview, [&] { paints += u'f'; });
       PictureLimits small;
       small.MaxWidth = 4;
       test::ScopedPictureLimits limits(small);
-      // Several rounds of the loop, and a good paint between failures (as
-      // a frame that can be shown would give): still one report.
-      (void)QTest::qWaitFor([&] { return !dialogs.errors.empty(); }, 5000);
-      emit preview->Animator()->Painted();
-      (void)QTest::qWaitFor([&] { return framesShown >= 9; }, 5000);
+      // Several rounds of the loop, frame 1 painted well between the
+      // failures of frames 2 and 3: still one report.
+      (void)QTest::qWaitFor([&] { return framesShown >= 9 && goodPaintBetweenFailures(); }, 5000);
       reportsWhileOpen = dialogs.errors.size();
       stayedOpen = preview->isVisible() && preview->Animator()->Animate();
       preview->reject();
     });
     editor.Commands().Execute(Command::Preview);
     QVERIFY(framesShown >= 9);
+    QVERIFY2(goodPaintBetweenFailures(), qPrintable(paints));
     QCOMPARE(reportsWhileOpen, size_t(1));
     QVERIFY(dialogs.errors[0].find("too large") != std::string::npos);
     QVERIFY(stayedOpen);

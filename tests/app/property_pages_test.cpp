@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -41,10 +42,10 @@ struct FakePicker : ColorPicker {
   std::vector<Color> opened;
   Color answer = clNone;
   int beeps = 0;
-  Color Pick(const Palette& palette, Color current) override {
+  PaletteChoice Pick(const Palette& palette, Color current) override {
     palettes.push_back(palette);
     opened.push_back(current);
-    return answer;
+    return PaletteChoice{answer, -1};
   }
   void Beep() override { ++beeps; }
 };
@@ -104,6 +105,9 @@ class PropertyPagesTest : public QObject {
   void initTestCase() {
     QVERIFY(dir_.isValid());
     RegisterEditorPictureFormats();
+    // The users' own locale, which groups digits ("30 000"): the numbers
+    // the boxes show must have none.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   }
 
   void init() {
@@ -284,9 +288,13 @@ class PropertyPagesTest : public QObject {
     QCOMPARE(Frame(0).Origin().y, 7);
     QCOMPARE(left->text(), QStringLiteral("40000"));
 
+    // The frame (2 wide) stays within the 16-bit screen, and the box says
+    // where it went.
     Retype(left, QStringLiteral("65535"));
-    QCOMPARE(Frame(0).Origin().x, 65535);
+    QCOMPARE(Frame(0).Origin().x, 65533);
     QCOMPARE(Frame(0).Origin().y, 7);
+    QCOMPARE(left->text(), QStringLiteral("65533"));
+    QCOMPARE(Text("ScreenW"), QStringLiteral("65535"));
   }
 
   void CommentsWithAndWithoutACurrentFrame() {
@@ -322,6 +330,39 @@ class PropertyPagesTest : public QObject {
     QCOMPARE(Document().Count(), 0);
   }
 
+  // The boxes read their numbers back from their text: whatever the
+  // locale, it is ASCII digits without separators.
+  void NumbersShowWithoutSeparators_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("ru") << QLocale(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("ar") << QLocale(QLocale::Arabic, QLocale::Egypt);
+  }
+
+  void NumbersShowWithoutSeparators() {
+    QFETCH(QLocale, locale);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    NumberBox box(65535);
+    QLocale::setDefault(before);
+    box.setValue(30000);
+    QCOMPARE(box.text(), QStringLiteral("30000"));
+    QCOMPARE(box.Number(), std::optional<long long>(30000));
+  }
+
+  // A comment line that is no UTF-8 text (a Latin-1 "©") keeps its bytes
+  // when another line is typed.
+  void CommentBytesSurviveTyping() {
+    test::GifBuilder gif;
+    gif.Header("89a").Screen(2, 2, {{0, 0, 0}, {255, 255, 255}});
+    gif.Image(0, 0, 1, 1, test::SimpleRaster({1}, 2)).Comment({"\xA9 1997", "x"});
+    Open("latin1.gif", gif.Trailer().bytes());
+    auto* trailing = Find<QPlainTextEdit>("TrailingComment");
+    QCOMPARE(trailing->toPlainText(), QString::fromUtf8("\xEF\xBF\xBD 1997\nx"));
+    trailing->moveCursor(QTextCursor::End);
+    QTest::keyClicks(trailing, QStringLiteral("y"));
+    QCOMPARE(Document().Comment(), (StringList{"\xA9 1997", "xy"}));
+  }
+
   void BackgroundIsPickedFromTheGlobalTable() {
     Open("three.gif", test::ThreeFrameGif());
     window_->Commands().SelectFrame(1, true);  // the frame with a local table
@@ -343,10 +384,8 @@ class PropertyPagesTest : public QObject {
     Find<QCheckBox>("TransBox")->setChecked(true);
     picker_.answer = RGB(20, 20, 20);
     QTest::mouseClick(Find<ColorBox>("TransColor")->Button(), Qt::LeftButton);
-    // (its picture holds the 4 entries in a table of 16)
-    std::vector<Color> frameTable = Colours(picker_.palettes[1]);
-    frameTable.resize(local.size());
-    QCOMPARE(frameTable, local);
+    // (its own 4 entries, not its picture's palette, which pads them to 16)
+    QCOMPARE(Colours(picker_.palettes[1]), local);
     QCOMPARE(Frame(1).TransparentColor(), RGB(20, 20, 20));
   }
 };

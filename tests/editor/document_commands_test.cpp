@@ -36,6 +36,49 @@ Bytes Animation(int frames) {
   return gif.Trailer().bytes();
 }
 
+// Little-endian bytes of a RIFF chunk: id, size, data, a pad byte when odd.
+Bytes Chunk(const char* id, const Bytes& data) {
+  Bytes chunk(id, id + 4);
+  const uint32_t size = uint32_t(data.size());
+  for (int shift = 0; shift < 32; shift += 8) chunk.push_back(uint8_t(size >> shift));
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  if (data.size() % 2) chunk.push_back(0);
+  return chunk;
+}
+
+Bytes Words(std::initializer_list<uint32_t> words, int bytesEach = 4) {
+  Bytes bytes;
+  for (uint32_t word : words)
+    for (int i = 0; i < bytesEach; ++i) bytes.push_back(uint8_t(word >> (8 * i)));
+  return bytes;
+}
+
+// An animated cursor that loads, but whose second step names icon 5 of the
+// one it holds: no frame can be made of it.
+Bytes AniNamingAMissingIcon() {
+  // A 1 x 1 24-bit icon: directory, its one entry, then the DIB (twice the
+  // height, for the mask), one pixel row and one mask row.
+  Bytes icon = Words({0, 1, 1}, 2);
+  for (uint8_t b : {1, 1, 0, 0}) icon.push_back(b);
+  for (uint8_t b : Words({1, 24}, 2)) icon.push_back(b);
+  for (uint8_t b : Words({40 + 4 + 4, 22})) icon.push_back(b);
+  for (uint8_t b : Words({40, 1, 2})) icon.push_back(b);
+  for (uint8_t b : Words({1, 24}, 2)) icon.push_back(b);
+  for (uint8_t b : Words({0, 0, 0, 0, 0, 0})) icon.push_back(b);
+  for (uint8_t b : {0, 0, 255, 0, 0, 0, 0, 0}) icon.push_back(b);
+
+  Bytes form = {'A', 'C', 'O', 'N'};
+  for (const Bytes& chunk : {Chunk("anih", Words({36, 1, 2, 0, 0, 0, 0, 6, 3})), Chunk("seq ", Words({0, 5})),
+                             Chunk("LIST", [&] {
+                               Bytes list = {'f', 'r', 'a', 'm'};
+                               const Bytes iconChunk = Chunk("icon", icon);
+                               list.insert(list.end(), iconChunk.begin(), iconChunk.end());
+                               return list;
+                             }())})
+    form.insert(form.end(), chunk.begin(), chunk.end());
+  return Chunk("RIFF", form);
+}
+
 class DocumentCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,7 +177,12 @@ TEST_F(DocumentCommandsTest, YesThenCancelledSaveAsKeepsTheWork) {
   EXPECT_EQ(dialogs_.saveRuns.size(), 1u);
   EXPECT_EQ(Doc().Count(), 1);
   EXPECT_TRUE(commands_->DocumentModified());
-  EXPECT_FALSE(commands_->CloseQuery() && false);
+  // Closing the same way keeps the window open.
+  dialogs_.questionAnswers = {Answer::Yes};
+  dialogs_.saveAnswers = {std::nullopt};
+  EXPECT_FALSE(commands_->CloseQuery());
+  EXPECT_EQ(dialogs_.questions.size(), 2u);
+  EXPECT_EQ(dialogs_.saveRuns.size(), 2u);
 
   // Yes, then a name: saved, and New goes on.
   const std::string saved = (dir_ / "saved.gif").string();
@@ -184,9 +232,10 @@ TEST_F(DocumentCommandsTest, OpenLoadsAndBindsTheFile) {
 TEST_F(DocumentCommandsTest, OpeningAFileThatIsNotAGif) {
   InsertPath(Write("one.gif", test::SingleFrameGif("89a")));
   dialogs_.questionAnswers = {Answer::No};
-  OpenPath(Write("notes.gif", Bytes{'h', 'e', 'l', 'l', 'o'}));
+  const std::string notes = Write("notes.gif", Bytes{'h', 'e', 'l', 'l', 'o'});
+  OpenPath(notes);
   ASSERT_EQ(dialogs_.errors.size(), 1u);
-  EXPECT_EQ(dialogs_.errors[0], "Unknown GIF version");
+  EXPECT_EQ(dialogs_.errors[0], notes + ": Unknown GIF version");
   EXPECT_EQ(Doc().Count(), 0);
   EXPECT_EQ(commands_->FileName(), "");
   EXPECT_EQ(view_.caption, "Lorvane");
@@ -271,18 +320,29 @@ TEST_F(DocumentCommandsTest, EscWhileAFileDecodes) {
 }
 
 TEST_F(DocumentCommandsTest, WhileBusyNothingElseActsOnTheDocument) {
-  OpenPath(Write("three.gif", Animation(3)));
-  bool triedClose = true;
+  test::LoadGif(Doc(), Animation(3));  // frames 1 and 2 are not decoded yet
+  // Were a command let in, the question would be answered No and it would
+  // go on: New would empty the document, closing would be allowed.
+  dialogs_.questionAnswers = {Answer::No, Answer::No, Answer::No, Answer::No};
+  int inputs = 0;
+  bool triedClose = true, inside = false;
   view_.onPendingInput = [&] {
-    // A user clicking about while the inserted frame encodes.
+    // A user clicking about while the pasted frame encodes.
+    ASSERT_TRUE(commands_->Busy());
+    ASSERT_FALSE(inside) << "input let in again while it was handled";
+    inside = true;
+    ++inputs;
     commands_->Execute(Command::Delete);
     commands_->Execute(Command::New);
     commands_->ThumbnailClicked(0);
     commands_->ScrollChanged(0);
     triedClose = commands_->CloseQuery();
     EXPECT_FALSE(view_.enabled[Command::Paste]);
-    ThumbnailPicture picture = commands_->Thumbnail(3);  // the new frame: not decoded yet
-    (void)picture;
+    // A frame not decoded yet is not decoded for a paint now; one decoded
+    // paints.
+    EXPECT_EQ(commands_->Thumbnail(1).frame, nullptr);
+    EXPECT_NE(commands_->Thumbnail(0).frame, nullptr);
+    inside = false;
   };
   Bitmap bitmap;
   bitmap.NewDib(3, 3, 24);
@@ -291,12 +351,37 @@ TEST_F(DocumentCommandsTest, WhileBusyNothingElseActsOnTheDocument) {
   commands_->Activated();
   commands_->Execute(Command::Paste);
   view_.onPendingInput = nullptr;
+  EXPECT_GT(inputs, 0);
   EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_TRUE(dialogs_.questions.empty());
   EXPECT_FALSE(triedClose);
   EXPECT_EQ(Doc().Count(), 4);
   EXPECT_EQ(Doc().FrameIndex(), 3);
   EXPECT_TRUE(On(Command::Paste));  // back on once the encoding is over
-  EXPECT_TRUE(commands_->CloseQuery() == false);  // modified: asks, and the fake answers Cancel
+
+  // Free again: closing asks.
+  dialogs_.questionAnswers = {Answer::Cancel};
+  EXPECT_FALSE(commands_->CloseQuery());
+  EXPECT_EQ(dialogs_.questions.size(), 1u);
+}
+
+// Input that waited behind the Save As or Insert dialog is let in only once
+// the command is busy: a queued Delete must not run in between.
+TEST_F(DocumentCommandsTest, InputQueuedBehindADialogFindsTheCommandBusy) {
+  OpenPath(Write("three.gif", Animation(3)));
+  view_.onPendingInput = [&] { commands_->Execute(Command::Delete); };
+  const std::string saved = (dir_ / "saved.gif").string();
+  dialogs_.saveAnswers = {saved};
+  commands_->Execute(Command::SaveAs);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(Doc().Count(), 3);
+  GIFImage reread;
+  test::LoadGif(reread, Read(saved));
+  EXPECT_EQ(reread.Count(), 3);
+
+  InsertPath(Write("one.gif", test::SingleFrameGif("89a")));
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(Doc().Count(), 4);
 }
 
 // A frame decoded for a paint (or for the pages) takes no input while it
@@ -357,8 +442,9 @@ TEST_F(DocumentCommandsTest, CopyPasteCutAndDelete) {
 
   // Cut of the only frame leaves an empty document and the frame on the
   // clipboard. (Cancel to the question stops the open.)
-  EXPECT_THROW(commands_->OpenFile(Write("one.gif", test::SingleFrameGif("89a"))), EAbort);
+  commands_->OpenFile(Write("one.gif", test::SingleFrameGif("89a")));
   EXPECT_EQ(Doc().Count(), 4);
+  EXPECT_TRUE(dialogs_.errors.empty());
   dialogs_.questionAnswers = {Answer::No};
   commands_->OpenFile(Write("one.gif", test::SingleFrameGif("89a")));
   clipboard_.Clear();
@@ -441,30 +527,223 @@ TEST_F(DocumentCommandsTest, ThumbnailsDrawWhereTheFrameSits) {
   EXPECT_EQ(alone.target.Bottom, 3 + 61);
 }
 
-TEST_F(DocumentCommandsTest, DroppedFilesComeInOrderAndABadOneIsReported) {
-  commands_->InsertFiles({Write("a.gif", Animation(1)), Write("broken.bmp", Bytes{'B', 'M', 1, 2}),
-                          Write("b.gif", GifBuilder()
-                                              .Header()
-                                              .Screen(2, 2, kPalette4)
-                                              .SimpleImage(0, 0, 2, 2, {3, 3, 3, 3})
-                                              .Trailer()
-                                              .bytes())});
-  ASSERT_EQ(dialogs_.errors.size(), 1u);
-  EXPECT_NE(dialogs_.errors[0].find("broken.bmp"), std::string::npos);
-  ASSERT_EQ(Doc().Count(), 2);
-  EXPECT_EQ(Doc().Frames(0)->Width(), 4);
-  EXPECT_EQ(Doc().Frames(1)->Width(), 2);
-  EXPECT_EQ(Doc().FrameIndex(), 1);
+// Files dropped on the window, or chosen together in the Insert dialog,
+// come in order; one that cannot be taken is reported and the others still
+// come.
+TEST_F(DocumentCommandsTest, SeveralFilesComeInOrderAndABadOneIsReported) {
+  const std::vector<std::string> files = {Write("a.gif", Animation(1)), Write("broken.bmp", Bytes{'B', 'M', 1, 2}),
+                                          Write("b.gif", GifBuilder()
+                                                             .Header()
+                                                             .Screen(2, 2, kPalette4)
+                                                             .SimpleImage(0, 0, 2, 2, {3, 3, 3, 3})
+                                                             .Trailer()
+                                                             .bytes())};
+  commands_->InsertFiles(files);
+  dialogs_.openFilesAnswers = {files};
+  commands_->Execute(Command::Insert);
+  ASSERT_EQ(dialogs_.openRuns.size(), 1u);
+  ASSERT_EQ(dialogs_.errors.size(), 2u);
+  for (const std::string& error : dialogs_.errors) EXPECT_EQ(error.find(files[1]), 0u) << error;
+  ASSERT_EQ(Doc().Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Doc().Frames(i)->Width(), i % 2 == 0 ? 4 : 2) << i;
+  EXPECT_EQ(Doc().FrameIndex(), 3);
+  EXPECT_FALSE(commands_->Busy());
 }
 
+// Files dropped while a file loads, or while the changes are saved on
+// closing, are not lost: they come in once the layer is free (and the
+// window stays open to show them).
+TEST_F(DocumentCommandsTest, FilesDroppedWhileBusyComeInWhenItIsOver) {
+  const std::string red = Write("red.gif", Animation(2));  // frames of colours 0 and 1
+  const std::string two = Write("two.gif", GifBuilder()
+                                               .Header()
+                                               .Screen(2, 2, kPalette4)
+                                               .SimpleImage(0, 0, 2, 2, {3, 3, 3, 3})
+                                               .Trailer()
+                                               .bytes());
+  bool dropped = false;
+  view_.onPendingInput = [&] {
+    if (commands_->Loading() && !dropped) {
+      dropped = true;
+      commands_->InsertFiles({two, red});
+    }
+  };
+  OpenPath(Write("three.gif", Animation(3)));
+  view_.onPendingInput = nullptr;
+  ASSERT_TRUE(dropped);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  ASSERT_EQ(Doc().Count(), 5);
+  EXPECT_EQ(Doc().Frames(3)->Width(), 2);
+  EXPECT_EQ(Doc().Frames(4)->Width(), 4);
+  EXPECT_EQ(Doc().FrameIndex(), 4);
+  EXPECT_EQ(commands_->FileName(), (dir_ / "three.gif").string());
+  EXPECT_TRUE(commands_->DocumentModified());
+
+  dropped = false;
+  view_.onPendingInput = [&] {
+    if (commands_->Busy() && !dropped) {
+      dropped = true;
+      commands_->InsertFiles({two});
+    }
+  };
+  // Saving re-encodes a frame whose raster is gone, so input is let in.
+  Doc().Frames(0)->Item()->ImageData->SetSize(0);
+  dialogs_.questionAnswers = {Answer::Yes};
+  EXPECT_FALSE(commands_->CloseQuery());
+  view_.onPendingInput = nullptr;
+  ASSERT_TRUE(dropped);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(Doc().Count(), 6);
+  EXPECT_TRUE(commands_->DocumentModified());
+}
+
+// After every frame is deleted there is nothing that can be saved: New and
+// closing go on without asking.
+TEST_F(DocumentCommandsTest, AnEmptiedDocumentAsksNothing) {
+  OpenPath(Write("three.gif", Animation(3)));
+  for (int i = 0; i < 3; ++i) commands_->Execute(Command::Delete);
+  ASSERT_EQ(Doc().Count(), 0);
+  EXPECT_TRUE(commands_->DocumentModified());
+  dialogs_.questionAnswers = {Answer::Yes, Answer::Yes};
+  EXPECT_TRUE(commands_->CloseQuery());
+  commands_->Execute(Command::New);
+  EXPECT_TRUE(dialogs_.questions.empty());
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_FALSE(commands_->DocumentModified());
+  EXPECT_EQ(commands_->FileName(), "");
+  EXPECT_EQ(view_.caption, "Lorvane");
+  // Open goes on too.
+  InsertPath(Write("one.gif", test::SingleFrameGif("89a")));
+  commands_->Execute(Command::Delete);
+  OpenPath(Write("two.gif", Animation(2)));
+  EXPECT_TRUE(dialogs_.questions.empty());
+  EXPECT_EQ(Doc().Count(), 2);
+}
+
+// New after every frame was deleted starts an empty document: nothing of
+// the old animation carries into the next Save As.
+TEST_F(DocumentCommandsTest, NewForgetsTheOldAnimationWhenItsFramesAreGone) {
+  const std::vector<test::Rgb> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+  GifBuilder gif;
+  gif.Header().Screen(4, 2, palette, /*background=*/2).Looping(5);
+  gif.SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 1)).Comment({"old comment"});
+  OpenPath(Write("old.gif", gif.Trailer().bytes()));
+  ASSERT_EQ(Doc().Comment(), StringList{"old comment"});
+  ASSERT_TRUE(Doc().LoopEnabled());
+  commands_->Execute(Command::Delete);
+  dialogs_.questionAnswers = {Answer::No};
+  commands_->Execute(Command::New);
+  EXPECT_TRUE(Doc().Comment().empty());
+  EXPECT_FALSE(Doc().LoopEnabled());
+  EXPECT_EQ(Doc().Background(), clNone);
+  EXPECT_EQ(Doc().Data()->ColorTable.Count, 0);
+
+  InsertPath(Write("new.gif", test::SingleFrameGif("89a")));
+  const std::string saved = (dir_ / "new-saved.gif").string();
+  dialogs_.saveAnswers = {saved};
+  commands_->Execute(Command::SaveAs);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  GIFImage reread;
+  test::LoadGif(reread, Read(saved));
+  EXPECT_TRUE(reread.Comment().empty());
+  EXPECT_FALSE(reread.LoopEnabled());
+  EXPECT_EQ(reread.Background(), clNone);
+  for (int i = 0; i < reread.Data()->ColorTable.Count; ++i)
+    EXPECT_NE(reread.Data()->ColorTable.Entries[size_t(i)], (GIFColorEntry{70, 80, 90})) << i;
+}
+
+// Save As proposes the document's own name, never one of the animation
+// before it.
+TEST_F(DocumentCommandsTest, SaveAsProposesOnlyTheDocumentsOwnName) {
+  const std::string first = Write("first.gif", Animation(2));
+  OpenPath(first);
+  commands_->Execute(Command::SaveAs);  // the fake cancels
+  ASSERT_EQ(dialogs_.saveRuns.size(), 1u);
+  EXPECT_EQ(dialogs_.saveRuns[0].fileName, first);
+  EXPECT_EQ(dialogs_.saveRuns[0].initialFolder, dir_.string() + "/");
+
+  // A new animation.
+  dialogs_.questionAnswers = {Answer::No};
+  commands_->Execute(Command::New);
+  InsertPath(Write("one.gif", test::SingleFrameGif("89a")));
+  commands_->Execute(Command::SaveAs);
+  ASSERT_EQ(dialogs_.saveRuns.size(), 2u);
+  EXPECT_EQ(dialogs_.saveRuns[1].fileName, "");
+  EXPECT_EQ(dialogs_.saveRuns[1].initialFolder, dir_.string() + "/");
+
+  // Another file, opened but not bound (Esc cut its load short).
+  dialogs_.saveAnswers = {(dir_ / "named.gif").string()};
+  commands_->Execute(Command::SaveAs);
+  int passes = 0;
+  view_.onPendingInput = [&] {
+    if (commands_->Loading() && ++passes == 7) commands_->KeyPress(27);
+  };
+  dialogs_.questionAnswers = {Answer::No};
+  OpenPath(Write("many.gif", Animation(12)));
+  view_.onPendingInput = nullptr;
+  ASSERT_GT(Doc().Count(), 0);
+  ASSERT_EQ(commands_->FileName(), "");
+  commands_->Execute(Command::SaveAs);
+  ASSERT_EQ(dialogs_.saveRuns.size(), 4u);
+  EXPECT_EQ(dialogs_.saveRuns[3].fileName, "");
+}
+
+// Encoding and saving change what the pages show (the encoded picture, the
+// version, the file name) without a notification the view acts on: the view
+// is refreshed once they are over.
+TEST_F(DocumentCommandsTest, TheViewIsRefreshedAfterEncodingAndSaving) {
+  int fillsWhileBusy = -1;
+  view_.onPendingInput = [&] {
+    if (commands_->Busy()) fillsWhileBusy = view_.fills;
+  };
+  Bitmap bitmap;
+  bitmap.NewDib(3, 3, 24);
+  clipboard_.SetBitmap(bitmap);
+  commands_->Activated();
+  commands_->Execute(Command::Paste);
+  ASSERT_GE(fillsWhileBusy, 0);
+  EXPECT_GT(view_.fills, fillsWhileBusy);
+
+  const std::string saved = (dir_ / "saved.gif").string();
+  dialogs_.saveAnswers = {saved};
+  fillsWhileBusy = -1;
+  commands_->Execute(Command::SaveAs);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  ASSERT_GE(fillsWhileBusy, 0);
+  EXPECT_GT(view_.fills, fillsWhileBusy);
+  EXPECT_TRUE(On(Command::Save));  // the file now bound
+
+  const int fills = view_.fills;
+  commands_->Execute(Command::Save);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_GT(view_.fills, fills);
+}
+
+// A picture that cannot be loaded, and one that loads but of which no frame
+// can be made, leave the document as it was.
 TEST_F(DocumentCommandsTest, AFailedInsertLeavesTheDocumentAsItWas) {
   OpenPath(Write("three.gif", Animation(3)));
-  InsertPath(Write("picture.xyz", Bytes{1, 2, 3}));
-  ASSERT_EQ(dialogs_.errors.size(), 1u);
-  EXPECT_NE(dialogs_.errors[0].find("Unknown picture file extension"), std::string::npos);
-  EXPECT_EQ(Doc().Count(), 3);
-  EXPECT_FALSE(commands_->DocumentModified());
-  EXPECT_FALSE(view_.busyCursor);
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"picture.xyz", Bytes{1, 2, 3}, "Unknown picture file extension (.xyz)"},
+      {"missing-icon.ani", AniNamingAMissingIcon(), "List index out of bounds (5)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dialogs_.errors.clear();
+    const std::string path = Write(row.name, row.bytes);
+    InsertPath(path);
+    ASSERT_EQ(dialogs_.errors.size(), 1u);
+    EXPECT_EQ(dialogs_.errors[0], path + ": " + row.error);
+    EXPECT_EQ(Doc().Count(), 3);
+    EXPECT_EQ(Doc().FrameIndex(), 0);
+    EXPECT_FALSE(commands_->DocumentModified());
+    EXPECT_FALSE(view_.busyCursor);
+  }
 }
 
 // While a file loads, the bar moves in steps of at least 10 percent and

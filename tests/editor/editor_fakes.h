@@ -77,6 +77,9 @@ class FakeView : public EditorView {
 class FakeDialogs : public EditorDialogs {
  public:
   std::deque<std::optional<std::string>> openAnswers;  // empty optional: Cancel
+  // Answers of the dialog taking several files (Insert); when there are
+  // none left, it answers as the one-file dialog does.
+  std::deque<std::vector<std::string>> openFilesAnswers;  // empty: Cancel
   std::deque<std::optional<std::string>> saveAnswers;
   std::deque<Answer> questionAnswers;
   std::vector<FileDialogState> openRuns, saveRuns;
@@ -85,6 +88,13 @@ class FakeDialogs : public EditorDialogs {
   std::optional<std::string> RunOpenDialog(const FileDialogState& state) override {
     openRuns.push_back(state);
     return Next(openAnswers);
+  }
+  std::vector<std::string> RunOpenFilesDialog(const FileDialogState& state) override {
+    if (openFilesAnswers.empty()) return EditorDialogs::RunOpenFilesDialog(state);
+    openRuns.push_back(state);
+    std::vector<std::string> answer = openFilesAnswers.front();
+    openFilesAnswers.pop_front();
+    return answer;
   }
   std::optional<std::string> RunSaveDialog(const FileDialogState& state) override {
     saveRuns.push_back(state);

@@ -46,6 +46,37 @@ TEST(PreviewControls, WindowSizes) {
   const PreviewSize large = PreviewClientSize(1000, 800, 1024, 768);
   EXPECT_EQ(large.width, 1016);
   EXPECT_EQ(large.height, 768);
+  // The desktop's frame counts: with it the window still fits the screen.
+  const PreviewSize framed = PreviewClientSize(4000, 3000, 1280, 1024, 10, 29);
+  EXPECT_EQ(framed.width, 1270);
+  EXPECT_EQ(framed.height, 995);
+  const PreviewSize smallFramed = PreviewClientSize(16, 16, 1280, 1024, 10, 29);
+  EXPECT_EQ(smallFramed.width, 282);
+  EXPECT_EQ(smallFramed.height, 156);
+}
+
+TEST(PreviewControls, LargePicturesShrinkWholeSmallOnesKeepTheirSize) {
+  struct Row {
+    int viewWidth, viewHeight, pictureWidth, pictureHeight;
+    PictureRect expected;
+  } rows[] = {
+      {270, 70, 16, 16, {127, 27, 16, 16}},          // fits: centred, own size
+      {100, 100, 100, 100, {0, 0, 100, 100}},        // exactly fits
+      {1256, 890, 4000, 3000, {35, 0, 1186, 890}},   // the height decides
+      {1256, 890, 4000, 1000, {0, 288, 1256, 314}},  // the width decides
+      {100, 100, 150, 50, {0, 33, 100, 33}},         // wider only
+      {100, 100, 50, 400, {44, 0, 12, 100}},         // higher only
+      {100, 100, 65535, 1, {0, 49, 100, 1}},         // never less than a pixel
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.pictureWidth << "x" << r.pictureHeight << " in " << r.viewWidth << "x"
+                                    << r.viewHeight);
+    const PictureRect got = FitPicture(r.viewWidth, r.viewHeight, r.pictureWidth, r.pictureHeight);
+    EXPECT_EQ(got.left, r.expected.left);
+    EXPECT_EQ(got.top, r.expected.top);
+    EXPECT_EQ(got.width, r.expected.width);
+    EXPECT_EQ(got.height, r.expected.height);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "editor/document_commands.h"
 #include "editor/editor_fakes.h"
 #include "model/gif_frame.h"
+#include "platform/bitmap.h"
 #include "platform/clipboard.h"
 #include "platform/stream.h"
 #include "support/gif_builder.h"
@@ -25,10 +26,13 @@ class FakePicker : public ColorPicker {
  public:
   Palette shown;
   Color answer = clNone;  // clNone: the window was closed without OK
+  int entry = -1;         // the entry picked, when one was
+  int picks = 0;
   int beeps = 0;
-  Color Pick(const Palette& palette, Color current) override {
+  PaletteChoice Pick(const Palette& palette, Color current) override {
     shown = palette;
-    return answer == clNone ? current : answer;
+    ++picks;
+    return answer == clNone ? PaletteChoice{current, -1} : PaletteChoice{answer, entry};
   }
   void Beep() override { ++beeps; }
 };
@@ -152,7 +156,8 @@ TEST_F(PropertyPagesTest, TransparencyOffAndOn) {
 }
 
 // Origins are shown as the file holds them, unsigned; the coordinate not
-// edited is the frame's own, and typed values are cut to 16 bits.
+// edited is the frame's own, and typed values are cut to what keeps the
+// frame on the 16-bit screen.
 TEST_F(PropertyPagesTest, OriginsAbove32767) {
   GifBuilder gif;
   gif.Header().Screen(4, 2, kGlobal).SimpleImage(40000, 3, 4, 2, std::vector<uint8_t>(8, 1));
@@ -161,7 +166,31 @@ TEST_F(PropertyPagesTest, OriginsAbove32767) {
   pages_->SetOrigin(std::nullopt, 7);
   EXPECT_EQ(Frame().Origin(), (Point{40000, 7}));
   pages_->SetOrigin(70000, std::nullopt);
-  EXPECT_EQ(Frame().Origin(), (Point{65535, 7}));
+  EXPECT_EQ(Frame().Origin(), (Point{65531, 7}));
+}
+
+// 65535 typed as the left edge of a 120 x 90 frame: the frame goes as far as
+// it can, the screen ends at 65535, and the file saved holds both.
+TEST_F(PropertyPagesTest, AnOriginKeepsTheFrameWithin65535) {
+  GifBuilder gif;
+  gif.Header().Screen(120, 90, kGlobal).SimpleImage(0, 0, 120, 90, std::vector<uint8_t>(120 * 90, 1));
+  Load(gif.Trailer().bytes());
+  pages_->SetOrigin(65535, std::nullopt);
+  pages_->SetOrigin(std::nullopt, 65535);
+  EXPECT_EQ(Frame().Origin(), (Point{65535 - 120, 65535 - 90}));
+  EXPECT_EQ(pages_->Image().left, 65415);
+  EXPECT_EQ(pages_->Animation().screenWidth, 65535);
+  EXPECT_EQ(pages_->Animation().screenHeight, 65535);
+
+  MemoryStream saved;
+  Doc().SaveToStream(saved);
+  const uint8_t* file = saved.Memory();
+  auto u16 = [&](size_t at) { return file[at] | (file[at + 1] << 8); };
+  EXPECT_EQ(u16(6), 65535);         // screen width
+  const size_t image = 13 + 3 * 4;  // after the global table
+  ASSERT_EQ(file[image], 0x2C);
+  EXPECT_EQ(u16(image + 1) + u16(image + 5), 65535);  // left + width
+  EXPECT_EQ(u16(image + 3) + u16(image + 7), 65535);  // top + height
 }
 
 TEST_F(PropertyPagesTest, CommentsWithAndWithoutACurrentFrame) {
@@ -180,6 +209,37 @@ TEST_F(PropertyPagesTest, CommentsWithAndWithoutACurrentFrame) {
   EXPECT_FALSE(pages_->Image().hasFrame);
 }
 
+// Comment lines that are no UTF-8 text, a Latin-1 "©" and a character split
+// between two sub-blocks, show as U+FFFD and keep their bytes through edits
+// of the other lines; a line the user edits becomes UTF-8 text.
+TEST_F(PropertyPagesTest, CommentBytesTheMemoCannotShowAreKept) {
+  const StringList bytes = {"\xA9 1997", "split \xE2\x82", "\xAC here"};
+  GifBuilder gif;
+  gif.Header().Screen(4, 2, kGlobal).Comment(bytes).SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 1));
+  Load(gif.Comment(bytes).Trailer().bytes());
+  const StringList shown = {"\xEF\xBF\xBD 1997", "split \xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD here"};
+  ASSERT_EQ(pages_->Animation().comment, shown);
+  ASSERT_EQ(pages_->Image().comment, shown);
+
+  // A line typed after them, keystroke by keystroke.
+  StringList typed = shown;
+  typed.push_back("");
+  pages_->SetComment(typed);
+  typed.back() = "\xC3\xA9";  // é
+  pages_->SetComment(typed);
+  pages_->SetFrameComment(typed);
+  const StringList kept = {bytes[0], bytes[1], bytes[2], "\xC3\xA9"};
+  EXPECT_EQ(Doc().Comment(), kept);
+  EXPECT_EQ(*Frame().LocateComment(false), kept);
+  EXPECT_TRUE(commands_->DocumentModified());
+
+  // The line edited is text now; the others keep their bytes.
+  typed = pages_->Animation().comment;
+  typed[1] = "split";
+  pages_->SetComment(typed);
+  EXPECT_EQ(Doc().Comment(), (StringList{bytes[0], "split", bytes[2], "\xC3\xA9"}));
+}
+
 TEST_F(PropertyPagesTest, EditsAreIgnoredWhileThePagesFill) {
   Load(test::ThreeFrameGif());
   pages_->BeginFill();
@@ -188,6 +248,43 @@ TEST_F(PropertyPagesTest, EditsAreIgnoredWhileThePagesFill) {
   pages_->EndFill();
   EXPECT_TRUE(Doc().LoopEnabled());
   EXPECT_FALSE(commands_->DocumentModified());
+}
+
+// While a load, save or encoding runs, edits and the colour buttons do
+// nothing: here while Grayscale decodes.
+TEST_F(PropertyPagesTest, EditsAndPicksAreIgnoredWhileBusy) {
+  Load(test::ThreeFrameGif());
+  commands_->SelectFrame(2, false);  // transparent
+  picker_.answer = RGB(255, 0, 0);
+  bool ran = false;
+  view_.onPendingInput = [&] {
+    if (!commands_->Busy()) return;
+    ran = true;
+    pages_->SetRepeats(false, false, 5);
+    pages_->SetComment({"busy"});
+    pages_->SetFrameComment({"busy"});
+    pages_->SetOrigin(1, 1);
+    pages_->SetDelay(99);
+    pages_->SetDisposal(3);
+    pages_->SetTransparency(false);
+    pages_->ChooseBackground();
+    pages_->ChooseTransparentColor();
+  };
+  commands_->Execute(Command::Grayscale);
+  view_.onPendingInput = nullptr;
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(dialogs_.errors.empty());
+  EXPECT_EQ(picker_.picks, 0);
+  EXPECT_EQ(picker_.beeps, 0);
+  EXPECT_TRUE(Doc().LoopEnabled());
+  EXPECT_EQ(Doc().Repeats(), 0);
+  EXPECT_TRUE(Doc().Comment().empty());
+  EXPECT_EQ(Frame().LocateComment(false), nullptr);
+  EXPECT_EQ(Frame().Origin(), (Point{0, 0}));
+  EXPECT_EQ(Frame().Delay(), 300u);
+  EXPECT_EQ(Frame().Disposal(), 1);
+  EXPECT_EQ(Frame().TransparentColor(), RGB(0, 0, 0));  // black's gray
+  EXPECT_EQ(Doc().Background(), RGB(0, 0, 0));
 }
 
 // The file stores the background as an index into the global table, so it is
@@ -214,6 +311,58 @@ TEST_F(PropertyPagesTest, TheBackgroundIsPickedFromTheGlobalTable) {
   pages_->ChooseTransparentColor();
   EXPECT_EQ(picker_.shown[1].rgbRed, 20);
   EXPECT_EQ(Frame().TransparentColor(), RGB(30, 30, 30));
+}
+
+// A document without a global table: the background is picked from the
+// current frame's table, which the document takes as its global table, so
+// that the file holds the colour.
+TEST_F(PropertyPagesTest, ABackgroundWithoutAGlobalTableIsSaved) {
+  GifBuilder gif;
+  gif.Header().Screen(4, 2).SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 1), 2, kLocal);
+  Load(gif.SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 1), 2, {{1, 2, 3}, {4, 5, 6}}).Trailer().bytes());
+  EXPECT_EQ(Doc().Background(), clNone);
+  picker_.answer = RGB(30, 30, 30);
+  pages_->ChooseBackground();
+  ASSERT_EQ(picker_.shown.size(), 4u);
+  EXPECT_EQ(picker_.shown[2].rgbRed, 30);
+  EXPECT_EQ(pages_->Animation().background, RGB(30, 30, 30));
+  MemoryStream saved;
+  Doc().SaveToStream(saved);
+  GIFImage reread;
+  test::LoadGif(reread, Bytes(saved.Memory(), saved.Memory() + saved.Length()));
+  EXPECT_EQ(reread.Background(), RGB(30, 30, 30));
+  // The frames keep their own tables.
+  EXPECT_EQ(reread.Frames(1)->Item()->ColorTable.Count, 2);
+  EXPECT_EQ(EntryColor(reread.Frames(1)->Item()->ColorTable.Entries[1]), RGB(4, 5, 6));
+
+  // A frame drawn with the global table the file would then get: nothing
+  // to pick from.
+  GifBuilder bare;
+  bare.Header().Screen(4, 2).SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 1), 2, kLocal);
+  Load(bare.SimpleImage(0, 0, 4, 2, std::vector<uint8_t>(8, 0)).Trailer().bytes());
+  picker_.shown.clear();
+  pages_->ChooseBackground();
+  EXPECT_EQ(picker_.beeps, 1);
+  EXPECT_TRUE(picker_.shown.empty());
+  EXPECT_EQ(Doc().Background(), clNone);
+  EXPECT_FALSE(commands_->DocumentModified());
+}
+
+// A new document's frame gives it its global table, and with it the
+// background a file of that table names: entry 0 unless one is picked.
+TEST_F(PropertyPagesTest, ANewDocumentShowsTheBackgroundItsFileWillHave) {
+  Bitmap picture;
+  picture.NewDib(4, 2, 8, std::vector<RGBQuad>(256, RGBQuad{9, 8, 7, 0}));
+  clipboard_.SetBitmap(picture);
+  commands_->Activated();
+  commands_->Execute(Command::Paste);
+  ASSERT_EQ(Doc().Count(), 1);
+  EXPECT_EQ(pages_->Animation().background, RGB(7, 8, 9));
+  MemoryStream saved;
+  Doc().SaveToStream(saved);
+  GIFImage reread;
+  test::LoadGif(reread, Bytes(saved.Memory(), saved.Memory() + saved.Length()));
+  EXPECT_EQ(reread.Background(), RGB(7, 8, 9));
 }
 
 TEST_F(PropertyPagesTest, PickingWithoutAPaletteOnlyBeeps) {

@@ -105,7 +105,9 @@ TEST(DamagedFile, ACutFileKeepsEveryCompleteFrameAndWhatWasReadOfTheNext) {
     ASSERT_EQ(image.Count(), frameKept ? 2 : 1);
     image.DecodeAllFrames();
     EXPECT_FALSE(image.Frames(0)->Damaged());
-    if (frameKept) EXPECT_TRUE(image.Frames(1)->Damaged());
+    if (frameKept) {
+      EXPECT_TRUE(image.Frames(1)->Damaged());
+    }
     ASSERT_EQ(image.DamageReport().size(), 1u);
     ExpectSavedAsShown(image);
   }

@@ -128,6 +128,7 @@ TEST(DecodedBitmap, ReportsProgressAndAbortPropagates) {
 TEST(DecodeAllFrames, AbortDropsTheRestAndMarksDamaged) {
   GIFImage image;
   LoadGif(image, test::ThreeFrameGif());
+  image.SetFrameIndex(2);  // a frame about to be dropped is current
   int decodes = 0;
   image.OnProgress = [&](Object*, ProgressStage stage, uint8_t, bool, const Rect&, const std::string&) {
     if (stage == psStarting && ++decodes == 1) throw EAbort();  // frame 1 (frame 0 is decoded)

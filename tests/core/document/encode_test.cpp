@@ -151,6 +151,48 @@ void ExpectFails(const Failure& failure, const std::function<void()>& action) {
   }
 }
 
+// Which pixels of frame index are transparent, 'T' for one, top row first:
+// as shown (the picture's pixels of the transparent colour), as the saved
+// file marks them (giflib's reading: its pixels of the marked index), and as
+// the file opened again shows them; " / " between the three.
+std::string TransparentPixels(GIFImage& image, int index) {
+  auto shown = [](GIFFrame& frame) {
+    std::string mask;
+    Bitmap* picture = frame.DecodedBitmap();
+    for (int y = 0; y < picture->Height(); ++y)
+      for (int x = 0; x < picture->Width(); ++x)
+        mask += picture->Pixel(x, y) == ColorToRGB(frame.TransparentColor()) ? 'T' : '.';
+    return mask;
+  };
+  const std::string before = shown(*image.Frames(index));
+  MemoryStream stream;
+  image.SaveToStream(stream);
+  const Bytes saved(stream.Memory(), stream.Memory() + stream.Length());
+  std::string marked = before;
+#ifdef LORVANE_HAVE_GIFLIB
+  const test::GiflibFrame frame = test::GiflibDecode(saved).at(static_cast<size_t>(index));
+  marked.clear();
+  for (uint8_t pixel : frame.indices) marked += pixel == frame.transparentIndex ? 'T' : '.';
+#endif
+  GIFImage reopened;
+  test::LoadGif(reopened, saved);
+  return before + " / " + marked + " / " + shown(*reopened.Frames(index));
+}
+
+// A 24-bit picture of one row, transparent where it has the colour given.
+std::unique_ptr<Bitmap> TransparentRow(const std::vector<Color>& pixels, Color transparent) {
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->NewDib(static_cast<int>(pixels.size()), 1, 24);
+  for (size_t x = 0; x < pixels.size(); ++x) {
+    bitmap->ScanLine(0)[x * 3] = GetBValue(pixels[x]);
+    bitmap->ScanLine(0)[x * 3 + 1] = GetGValue(pixels[x]);
+    bitmap->ScanLine(0)[x * 3 + 2] = GetRValue(pixels[x]);
+  }
+  bitmap->SetTransparentColor(transparent);
+  bitmap->SetTransparent(true);
+  return bitmap;
+}
+
 // A graphic a bitmap cannot take over, drawn as a red square with a
 // transparent surround, like an icon.
 class Sticker : public Graphic {
@@ -228,6 +270,22 @@ TEST(Encoding, GraphicsABitmapCannotTakeAreDrawnOnMagenta) {
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control->FixedBlock[1] & 1, 1);
   EXPECT_EQ(EntryColor(frame->Item()->ColorTable.Entries[control->FixedBlock[4]]), clFuchsia);
+}
+
+// A palette picture that holds its transparent colour twice shows the
+// pixels of both entries transparent; the file marks them all.
+TEST(Encoding, APaletteThatRepeatsTheTransparentColour) {
+  std::vector<RGBQuad> palette(256);
+  for (int i = 0; i < 256; ++i) palette[static_cast<size_t>(i)] = RGBQuad{uint8_t(i), 0, 0, 0};
+  palette[2] = palette[0];
+  Bitmap picture;
+  picture.NewDib(4, 1, 8, palette);
+  for (int x = 0; x < 4; ++x) picture.ScanLine(0)[x] = static_cast<uint8_t>(x);
+  picture.SetTransparentColor(RGB(0, 0, 0));
+  picture.SetTransparent(true);
+  GIFImage image;
+  image.AppendFrame(&picture);
+  EXPECT_EQ(TransparentPixels(image, 0), "T.T. / T.T. / T.T.");
 }
 
 TEST(Encoding, FramesWithoutPicturesCannotBeEncoded) {
@@ -392,6 +450,35 @@ TEST(Grayscale, NewDocumentTurnsItsGlobalTableGray) {
   }
   GIFImage empty;
   EXPECT_THROW(empty.ConvertToGrayscale(true), EInvalidGraphicOperation);
+}
+
+// Turned gray, a picture's transparent pixels share their gray with every
+// pixel of the same brightness (red and this green are both 76). They keep
+// an entry of their own: a gray the picture leaves unused, or, in a picture
+// that uses every gray, their own, whose other pixels move to the next.
+TEST(Grayscale, PictureFramesKeepTheirTransparentPixels) {
+  const Color red = RGB(255, 0, 0), green = RGB(0, 130, 0);
+  std::vector<Color> everyGray;
+  for (int i = 0; i < 256; ++i) everyGray.push_back(RGB(i, i, i));
+  everyGray.insert(everyGray.end(), {red, red});
+  const struct {
+    const char* name;
+    std::vector<Color> pixels;
+    std::string transparent;
+  } rows[] = {
+      {"a gray left", {green, green, red, red, clWhite, clWhite, clBlack, clBlack}, "..TT...."},
+      {"every gray used", everyGray, std::string(256, '.') + "TT"},
+  };
+  for (const auto& row : rows) {
+    GIFImage image;
+    auto picture = TransparentRow(row.pixels, red);
+    image.AppendFrame(picture.get());
+    image.ConvertToGrayscale(true);
+    EXPECT_EQ(TransparentPixels(image, 0), row.transparent + " / " + row.transparent + " / " + row.transparent)
+        << row.name;
+    const Color shown = image.Frames(0)->DecodedBitmap()->Pixel(0, 0);
+    EXPECT_EQ(GetRValue(shown), GetBValue(shown)) << row.name;
+  }
 }
 
 TEST(Grayscale, PictureFramesAreReducedToGray) {

@@ -111,7 +111,7 @@ TEST(Metadata, OpenAndSaveGiveBackTheSameBytes) {
 TEST(Metadata, BlocksOfAnOddLayoutAreKeptAsRead) {
   const std::string gamma = "ImageMagickgamma=0.45455";
   Bytes application = {0x21, 0xFF, static_cast<uint8_t>(gamma.size())};
-  application.insert(application.end(), gamma.begin(), gamma.end());
+  for (char c : gamma) application.push_back(static_cast<uint8_t>(c));
   application.push_back(0);
   const Bytes shortApplication = {0x21, 0xFF, 8, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', 2, 'x', 'y', 0};
   const Bytes longControl = {0x21, 0xF9, 5, 0, 10, 0, 0, 0, 0};

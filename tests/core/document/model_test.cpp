@@ -2,6 +2,7 @@
 // rules, frame list, comments, extensions and shared data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/gif_image.h"
@@ -216,6 +217,53 @@ TEST(Frame, OriginGrowsLogicalScreenFromEncodedSize) {
   image.RecomputeLogicalSize();
   EXPECT_EQ(image.LogicalWidth(), 4);
   EXPECT_EQ(image.LogicalHeight(), 2);
+}
+
+// A file holds positions and the screen in 16 bits: a frame is kept where
+// all of it fits.
+TEST(Frame, OriginKeepsTheFrameWithin65535) {
+  const struct {
+    Point asked, held;
+  } rows[] = {{{65535, 65535}, {65531, 65533}}, {{-5, 70000}, {0, 65533}}, {{100, 7}, {100, 7}}};
+  for (const auto& row : rows) {
+    GIFImage image;
+    test::LoadGif(image, test::SingleFrameGif("89a"));  // 4 x 2
+    image.Frames(0)->SetOrigin(row.asked);
+    EXPECT_EQ(image.Frames(0)->Origin(), row.held) << row.asked.x << ", " << row.asked.y;
+    EXPECT_EQ(image.LogicalWidth(), std::max(4, row.held.x + 4));
+    EXPECT_EQ(image.LogicalHeight(), std::max(2, row.held.y + 2));
+  }
+}
+
+// The transparent colour names one entry of the frame's table: a colour
+// other entries share goes to the first alone, the entry given to that one,
+// in a raster of the frame's own when another document shares it.
+TEST(Frame, TheTransparentColourNamesOneEntry) {
+  GIFImage image;
+  test::LoadGif(image, GifBuilder()
+                           .Header()
+                           .Screen(4, 1, {{255, 0, 0}, {255, 0, 0}, {0, 0, 0}, {255, 0, 1}})
+                           .SimpleImage(0, 0, 4, 1, {0, 1, 2, 3})
+                           .Trailer()
+                           .bytes());
+  GIFImage copy;
+  copy.Assign(&image);
+  GIFFrame* frame = image.Frames(0);
+  auto transparent = [&] {
+    std::string mask;
+    for (int x = 0; x < 4; ++x) mask += frame->DecodedBitmap()->Pixel(x, 0) == frame->TransparentColor() ? 'T' : '.';
+    frame->SyncExtensions();
+    const Extension* control = LastExtensionOfKind(frame->Extensions(), ekGraphicControl);
+    return mask + " " + std::to_string(control->FixedBlock[4]);
+  };
+  frame->SetTransparentColor(RGB(255, 0, 0));
+  EXPECT_EQ(frame->TransparentColor(), RGB(255, 0, 2));  // blue 1 belongs to entry 3
+  EXPECT_EQ(transparent(), "T... 0");
+  frame->SetTransparentEntry(1);
+  EXPECT_EQ(frame->TransparentColor(), RGB(255, 0, 0));
+  EXPECT_EQ(transparent(), ".T.. 1");
+  EXPECT_NE(frame->Item(), copy.Frames(0)->Item());
+  EXPECT_EQ(copy.Frames(0)->Item()->ColorTable.Entries[0], (GIFColorEntry{255, 0, 0}));
 }
 
 TEST(Document, AssignSharesDataUntilCommentChanges) {

@@ -236,8 +236,17 @@ TEST(AniImage, SequenceNamingNoIconFailsTheAppend) {
   } catch (const EListError& e) {
     EXPECT_STREQ(e.what(), "List index out of bounds (5)");
   }
+  // The frame that could not take the picture is not left behind.
   GIFImage document;
   EXPECT_THROW(document.AppendFrame(&cursor), EListError);
+  EXPECT_EQ(document.Count(), 0);
+  EXPECT_EQ(document.FrameIndex(), -1);
+  AniImage sound;
+  Load(sound, Riff("ACON", {AniHeaderChunk(1, 1), Frames(1)}));
+  document.AppendFrame(&sound);
+  EXPECT_THROW(document.AppendFrame(&cursor), EListError);
+  EXPECT_EQ(document.Count(), 1);
+  EXPECT_EQ(document.FrameIndex(), 0);
 }
 
 TEST(AniImage, StepIndexNotifiesOnlyRealChanges) {

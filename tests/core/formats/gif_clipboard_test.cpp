@@ -1,5 +1,5 @@
 // A GIF document on the clipboard: the "GIF Image" block before a bitmap of
-// frame 0, and taking both back.
+// frame 0, and taking the block back.
 #include <gtest/gtest.h>
 
 #include "codec/core_formats.h"
@@ -64,7 +64,9 @@ TEST_F(GIFClipboardTest, CopyPlacesTheGifBlockBeforeTheBitmapAndPasteTakesItBack
   EXPECT_EQ(WithLength(*copy), block);
 }
 
-TEST_F(GIFClipboardTest, FrameZeroShowsTheClipboardBitmapAndKeepsItsRaster) {
+// Another program may place a GIF block and a different picture beside it:
+// the paste takes the block alone, and shows what it will save.
+TEST_F(GIFClipboardTest, ABlockBesideADifferentBitmapPastesAsTheBlockAlone) {
   GIFImage document;
   test::LoadGif(document, test::SingleFrameGif("89a"));
   clipboard.SetData(kGIFClipboardFormat, WithLength(document));
@@ -77,10 +79,47 @@ TEST_F(GIFClipboardTest, FrameZeroShowsTheClipboardBitmapAndKeepsItsRaster) {
   GIFImage pasted;
   pasted.LoadFromClipboardFormat(clipboard, kBitmapClipboardFormat);  // the block is asked for by name
   ASSERT_EQ(pasted.Count(), 1);
-  ASSERT_NE(pasted.Frames(0)->Bitmap(), nullptr);
-  EXPECT_EQ(pasted.Frames(0)->Bitmap()->Pixel(3, 1), clFuchsia);
-  EXPECT_TRUE(pasted.Frames(0)->Item()->HasImageData());
   EXPECT_EQ(WithLength(pasted), WithLength(document));
+  ExpectSamePixels(*pasted.Frames(0)->DecodedBitmap(), *document.Frames(0)->DecodedBitmap());
+
+  // So does the frame a paste adds to a document, and the file it saves.
+  GIFImage editing;
+  editing.AppendFrame(&pasted);
+  editing.EncodeAllFrames(true);
+  GIFImage saved;
+  MemoryStream file;
+  editing.SaveToStream(file);
+  file.SetPosition(0);
+  saved.LoadFromStream(file);
+  ExpectSamePixels(*editing.Frames(0)->DecodedBitmap(), *saved.Frames(0)->DecodedBitmap());
+  ExpectSamePixels(*saved.Frames(0)->DecodedBitmap(), *document.Frames(0)->DecodedBitmap());
+}
+
+// The bitmap goes out keyed with the frame's transparent colour, for
+// clipboards that carry transparency.
+TEST_F(GIFClipboardTest, ATransparentFramesBitmapGoesOutKeyed) {
+  struct Recording : MemoryClipboard {
+    bool transparent = false;
+    Color key = clNone;
+    void SetBitmap(Bitmap& source) override {
+      transparent = source.Transparent();
+      key = source.TransparentColor();
+      MemoryClipboard::SetBitmap(source);
+    }
+  } recording;
+  GIFImage document;
+  test::LoadGif(document, test::ThreeFrameGif());
+  GIFImage third;
+  third.Assign(document.Frames(2));  // transparent in its index 0, black
+  CopyToClipboard(recording, third);
+  EXPECT_TRUE(recording.transparent);
+  EXPECT_EQ(recording.key, third.Frames(0)->TransparentColor());
+  EXPECT_NE(recording.key, clNone);
+
+  GIFImage first;
+  first.Assign(document.Frames(0));
+  CopyToClipboard(recording, first);
+  EXPECT_FALSE(recording.transparent);
 }
 
 TEST_F(GIFClipboardTest, BlocksLargerThanTheirDataLoadAndShorterOnesFail) {
@@ -93,7 +132,7 @@ TEST_F(GIFClipboardTest, BlocksLargerThanTheirDataLoadAndShorterOnesFail) {
   GIFImage pasted;
   pasted.LoadFromClipboardFormat(clipboard, kGIFClipboardFormat);
   EXPECT_EQ(pasted.Count(), 3);
-  EXPECT_EQ(pasted.Frames(0)->Bitmap(), nullptr) << "frame 0 is not decoded without a clipboard bitmap";
+  EXPECT_EQ(pasted.Frames(0)->Bitmap(), nullptr) << "frame 0 is decoded when it is shown";
 
   std::vector<uint8_t> shorter(block.begin(), block.end() - 10);
   clipboard.SetData(kGIFClipboardFormat, shorter);

@@ -60,8 +60,14 @@ class CliCommandTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args) {
     const fs::path outFile = work_ / "stdout.txt", errFile = work_ / "stderr.txt";
     std::string command = Quote(CliPath());
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote(outFile) + " 2>" + Quote(errFile);
+    for (const std::string& arg : args) {
+      command += ' ';
+      command += Quote(arg);
+    }
+    command += " >";
+    command += Quote(outFile);
+    command += " 2>";
+    command += Quote(errFile);
     const int status = std::system(command.c_str());
     out_ = Slurp(outFile);
     err_ = Slurp(errFile);
