@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
   if (!lorvane::InstallQtTranslations())
     std::fputs("lorvane: Qt's Russian translations are not installed (qt6-translations-l10n)\n", stderr);
   lorvane::RegisterEditorPictureFormats();
-  lorvane::MainWindow window;
+  // The Options page's choices, kept between runs (~/.config/Lorvane/lorvane.conf).
+  QSettings settings(QStringLiteral("Lorvane"), QStringLiteral("lorvane"));
+  lorvane::MainWindow window(nullptr, nullptr, nullptr, &settings);
   PlaceWindow(window);
   window.show();
   // Opened from the event loop, so the window is on the screen while the

@@ -20,6 +20,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,7 +31,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "background_runner.h"
+#include "colour/dither.h"
 #include "colour/pixel_format.h"
+#include "editor/frame_export.h"
 #include "file_dialogs.h"
 #include "gif_animator.h"
 #include "platform/exceptions.h"
@@ -56,6 +60,7 @@ struct ToolItem {
   int x;
   bool shown;
   const char* shortcut;
+  const char* otherShortcut = nullptr;  // a second key for the same command
 };
 constexpr ToolItem kToolItems[] = {
     {Command::New, "NewBtn", "Новый", "new", 11, true, "Ctrl+N"},
@@ -70,6 +75,9 @@ constexpr ToolItem kToolItems[] = {
     {Command::MoveUp, "UpBtn", "Переместить вверх", "move_up", 243, true, "Ctrl+Up"},
     {Command::MoveDown, "DownBtn", "Переместить вниз", "move_down", 267, true, "Ctrl+Down"},
     {Command::Preview, "PreviewBtn", "Предпросмотр", "preview", 299, true, "F5"},
+    // Their hints name the step they take back or do again (the layer's).
+    {Command::Undo, "UndoBtn", kUndoHint, "undo", 331, true, "Ctrl+Z"},
+    {Command::Redo, "RedoBtn", kRedoHint, "redo", 355, true, "Ctrl+Shift+Z", "Ctrl+Y"},
     // Present, kept enabled or not by the layer, but not shown.
     {Command::Grayscale, "GrayscaleBtn", "Grayscale", "grayscale", 323, false, nullptr},
     {Command::About, "AboutBtn", "О программе", "about", 347, false, nullptr},
@@ -96,8 +104,26 @@ constexpr int kFontPixels = 11;
 // wider than the ones the page was laid out for.
 constexpr int kCaptionWidth = 165;
 
-const char* const kReductionMethods[] = {"Frequency of use", "Quantizing", "Truncate 7x8x4", "Truncate 6x6x6",
-                                         "Tripel "};
+// The colour depth list: its items and the method each stands for.
+struct MethodItem {
+  const char* caption;
+  ReductionMethod method;
+};
+constexpr MethodItem kReductionMethods[] = {
+    {"Frequency of use", rmFrequencyOfUse}, {"Quantizing", rmQuantizing},   {"Truncate 7x8x4", rmTruncate784},
+    {"Truncate 6x6x6", rmTruncate666},      {"Tripel ", rmTripel},          {"Fine quantizing", rmFineQuantizing},
+};
+// The dithering list, in the order of DitherMethod.
+const char* const kDitherings[] = {"Нет", "Floyd–Steinberg", "Упорядоченное"};
+
+// Where the Options page's choices are kept between runs.
+constexpr const char* kThumbnailsKey = "AnimatorForm/ThumbnailsBox.Checked";
+constexpr const char* kFlatButtonsKey = "AnimatorForm/FlatBtns.Checked";
+constexpr const char* kAlwaysOnTopKey = "AnimatorForm/AlwaysOnTop.Checked";
+constexpr const char* kKeepLookKey = "AnimatorForm/KeepLookBox.Checked";
+constexpr const char* kOptimizeKey = "AnimatorForm/OptimizeBox.Checked";
+constexpr const char* kMethodKey = "AnimatorForm/ColorDepthCombo.Method";
+constexpr const char* kDitherKey = "AnimatorForm/DitherCombo.ItemIndex";
 
 // A label standing for its check box: a left click toggles the box as a
 // click on the box would (focus first), once also for a double click.
@@ -140,17 +166,31 @@ char KeyChar(const QKeyEvent& key) {
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
+const ToolItem& ToolItemOf(Command command) {
+  return *std::find_if(std::begin(kToolItems), std::end(kToolItems),
+                       [command](const ToolItem& item) { return item.command == command; });
+}
+
 // The hint, and the shortcut when the command has one: "Открыть (Ctrl+O)".
-QString ToolTip(const ToolItem& item) {
-  const QString hint = QString::fromUtf8(item.hint);
+QString ToolTip(const ToolItem& item, const QString& hint) {
   if (!item.shortcut) return hint;
   return QStringLiteral("%1 (%2)").arg(
       hint, QKeySequence(QString::fromLatin1(item.shortcut)).toString(QKeySequence::NativeText));
 }
 
+// Undo's and Redo's keys: taken from the boxes and memos, whose own undo
+// would otherwise answer them, so that they always reach the document.
+bool IsUndoRedoKey(const QKeyEvent& key) {
+  const QKeySequence pressed(key.keyCombination());
+  for (const char* sequence : {"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y"})
+    if (pressed == QKeySequence(QString::fromLatin1(sequence))) return true;
+  return false;
+}
+
 }  // namespace
 
-MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard, ColorPicker* picker) : dialogs_(dialogs) {
+MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard, ColorPicker* picker, QSettings* settings)
+    : dialogs_(dialogs), settings_(settings) {
   InitIconResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/lorvane.svg")));
@@ -207,6 +247,13 @@ MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard, ColorPicker
   progress_->setRange(0, 100);
   progress_->setValue(0);
   progress_->setTextVisible(false);
+  progress_->hide();
+  saveSize_ = new QLabel(client);
+  saveSize_->setObjectName(QStringLiteral("SaveSize"));
+  saveSize_->setTextFormat(Qt::PlainText);
+  saveSize_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  saveSize_->setGeometry(progress_->geometry());
+  saveSize_->setToolTip(QStringLiteral("Размер файла при сохранении"));
 
   if (!clipboard) {
     ownClipboard_ = std::make_unique<QtClipboard>();
@@ -222,6 +269,9 @@ MainWindow::MainWindow(EditorDialogs* dialogs, Clipboard* clipboard, ColorPicker
     picker = ownPicker_.get();
   }
   propertyPages_ = std::make_unique<PropertyPages>(*commands_, *picker);
+  RestoreOptions();
+  runner_ = std::make_unique<QtBackgroundRunner>();
+  commands_->ShowSaveSize(*runner_, [this](const std::string& text) { saveSize_->setText(ToQString(text)); });
   const EditRunner run = [this](const std::function<void()>& edit) { RunReported(edit); };
   animationPage_->Connect(propertyPages_.get(), run);
   imagePage_->Connect(propertyPages_.get(), run);
@@ -273,15 +323,16 @@ void MainWindow::BuildToolBar(QWidget* client) {
     button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.icon))));
     button->setIconSize(kToolImageSize);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setToolTip(ToolTip(item));
+    button->setToolTip(ToolTip(item, QString::fromUtf8(item.hint)));
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
     button->setVisible(item.shown);
     const Command command = item.command;
     connect(button, &QToolButton::clicked, this, [this, command] { commands_->Execute(command); });
     buttons_[static_cast<int>(command)] = button;
-    if (item.shortcut) {
-      auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(item.shortcut)), this);
+    for (const char* keys : {item.shortcut, item.otherShortcut}) {
+      if (!keys) continue;
+      auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
       // Execute ignores a disabled command, and any command while busy.
       connect(shortcut, &QShortcut::activated, this, [this, command] { commands_->Execute(command); });
     }
@@ -311,16 +362,48 @@ void MainWindow::BuildOptionsPage(QWidget* page) {
   onTopLabel->setWordWrap(true);
   onTopLabel->setGeometry(32, 99, kCaptionWidth, 30);
 
+  keepLook_ = new QCheckBox(page);
+  keepLook_->setObjectName(QStringLiteral("KeepLookBox"));
+  keepLook_->setGeometry(13, 139, 17, 17);
+  keepLook_->setChecked(true);
+  auto* keepLookLabel = new CheckBoxLabel(QStringLiteral("Сохранять вид кадров"), keepLook_, page);
+  keepLookLabel->setObjectName(QStringLiteral("KeepLookLabel"));
+  keepLookLabel->setWordWrap(true);
+  keepLookLabel->setGeometry(32, 135, kCaptionWidth, 26);
+
+  // The colour choices, then what saving does, fill the page down to the
+  // About button.
   colorDepth_ = new QComboBox(page);
   colorDepth_->setObjectName(QStringLiteral("ColorDepthCombo"));
-  colorDepth_->setGeometry(16, 261, 169, 21);
-  for (const char* method : kReductionMethods) colorDepth_->addItem(QString::fromLatin1(method));
-  colorDepth_->setCurrentIndex(std::clamp(int(DefaultReductionMethod), 0, colorDepth_->count() - 1));
+  colorDepth_->setGeometry(16, 191, 169, 21);
+  for (const MethodItem& item : kReductionMethods) {
+    colorDepth_->addItem(QString::fromLatin1(item.caption), int(item.method));
+    if (item.method == DefaultReductionMethod) colorDepth_->setCurrentIndex(colorDepth_->count() - 1);
+  }
   auto* depthLabel = new QLabel(QStringLiteral("Color Depth Method: "), page);
   depthLabel->setObjectName(QStringLiteral("Label1"));
-  depthLabel->move(16, 245);
+  depthLabel->move(16, 175);
   depthLabel->adjustSize();
   depthLabel->setBuddy(colorDepth_);
+
+  dithering_ = new QComboBox(page);
+  dithering_->setObjectName(QStringLiteral("DitherCombo"));
+  dithering_->setGeometry(16, 235, 169, 21);
+  for (const char* dither : kDitherings) dithering_->addItem(QString::fromUtf8(dither));
+  dithering_->setCurrentIndex(std::clamp(int(DefaultDither), 0, dithering_->count() - 1));
+  auto* ditherLabel = new QLabel(QStringLiteral("Dithering: "), page);
+  ditherLabel->setObjectName(QStringLiteral("DitherLabel"));
+  ditherLabel->move(16, 219);
+  ditherLabel->adjustSize();
+  ditherLabel->setBuddy(dithering_);
+
+  optimizeOnSave_ = new QCheckBox(page);
+  optimizeOnSave_->setObjectName(QStringLiteral("OptimizeBox"));
+  optimizeOnSave_->setGeometry(13, 267, 17, 17);
+  auto* optimizeLabel = new CheckBoxLabel(QStringLiteral("Оптимизировать при сохранении"), optimizeOnSave_, page);
+  optimizeLabel->setObjectName(QStringLiteral("OptimizeLabel"));
+  optimizeLabel->setWordWrap(true);
+  optimizeLabel->setGeometry(32, 263, kCaptionWidth, 26);
 
   auto* about = new QPushButton(QStringLiteral("О программе"), page);
   about->setObjectName(QStringLiteral("XPButton1"));
@@ -331,10 +414,57 @@ void MainWindow::BuildOptionsPage(QWidget* page) {
   });
   connect(flatButtons_, &QCheckBox::toggled, this, &MainWindow::SetFlatButtons);
   connect(alwaysOnTop_, &QCheckBox::toggled, this, &MainWindow::SetStaysOnTop);
-  connect(colorDepth_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (commands_) commands_->SetReductionMethod(index);
+  connect(keepLook_, &QCheckBox::toggled, this, [this](bool on) {
+    if (commands_) commands_->SetKeepFramesLook(on);
   });
+  connect(colorDepth_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (commands_ && index >= 0) commands_->SetReductionMethod(colorDepth_->itemData(index).toInt());
+  });
+  connect(dithering_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (commands_) commands_->SetDither(index);
+  });
+  connect(optimizeOnSave_, &QCheckBox::toggled, this, [this](bool on) {
+    if (commands_) commands_->SetOptimizeOnSave(on);
+  });
+  // Every choice is kept as soon as it is made.
+  for (QCheckBox* box : {thumbnailsBox_, flatButtons_, alwaysOnTop_, keepLook_, optimizeOnSave_})
+    connect(box, &QCheckBox::toggled, this, &MainWindow::StoreOptions);
+  for (QComboBox* combo : {colorDepth_, dithering_})
+    connect(combo, &QComboBox::currentIndexChanged, this, &MainWindow::StoreOptions);
   connect(about, &QPushButton::clicked, this, [this] { commands_->Execute(Command::About); });
+}
+
+void MainWindow::RestoreOptions() {
+  if (!settings_) return;
+  restoring_ = true;
+  // Each box's own handler passes its state on, as a click would.
+  auto restoreBox = [this](QCheckBox* box, const char* key) {
+    box->setChecked(settings_->value(QString::fromLatin1(key), box->isChecked()).toBool());
+  };
+  restoreBox(thumbnailsBox_, kThumbnailsKey);
+  restoreBox(flatButtons_, kFlatButtonsKey);
+  restoreBox(alwaysOnTop_, kAlwaysOnTopKey);
+  restoreBox(keepLook_, kKeepLookKey);
+  restoreBox(optimizeOnSave_, kOptimizeKey);
+  // A value this program does not offer (another version's) keeps the
+  // choice as it is.
+  const int method = colorDepth_->findData(settings_->value(QString::fromLatin1(kMethodKey), -1).toInt());
+  if (method >= 0) colorDepth_->setCurrentIndex(method);
+  const int dither = settings_->value(QString::fromLatin1(kDitherKey), -1).toInt();
+  if (dither >= 0 && dither < dithering_->count()) dithering_->setCurrentIndex(dither);
+  restoring_ = false;
+}
+
+void MainWindow::StoreOptions() {
+  if (!settings_ || restoring_) return;
+  settings_->setValue(QString::fromLatin1(kThumbnailsKey), thumbnailsBox_->isChecked());
+  settings_->setValue(QString::fromLatin1(kFlatButtonsKey), flatButtons_->isChecked());
+  settings_->setValue(QString::fromLatin1(kAlwaysOnTopKey), alwaysOnTop_->isChecked());
+  settings_->setValue(QString::fromLatin1(kKeepLookKey), keepLook_->isChecked());
+  settings_->setValue(QString::fromLatin1(kOptimizeKey), optimizeOnSave_->isChecked());
+  settings_->setValue(QString::fromLatin1(kMethodKey), colorDepth_->currentData().toInt());
+  settings_->setValue(QString::fromLatin1(kDitherKey), dithering_->currentIndex());
+  settings_->sync();
 }
 
 void MainWindow::SetFlatButtons(bool flat) {
@@ -386,6 +516,10 @@ void MainWindow::SetCaption(const std::string& caption) { setWindowTitle(ToQStri
 
 void MainWindow::SetCommandEnabled(Command command, bool enabled) {
   buttons_[static_cast<int>(command)]->setEnabled(enabled);
+}
+
+void MainWindow::SetCommandHint(Command command, const std::string& hint) {
+  buttons_[static_cast<int>(command)]->setToolTip(ToolTip(ToolItemOf(command), ToQString(hint)));
 }
 
 void MainWindow::SetScrollRange(int maximum) { strip_->ScrollBar()->setRange(0, std::max(0, maximum)); }
@@ -453,6 +587,9 @@ void MainWindow::ProcessPendingInput() {
 }
 
 void MainWindow::SetBusyCursor(bool busy) {
+  // The progress bar takes the size's place while the work it shows runs.
+  progress_->setVisible(busy);
+  saveSize_->setVisible(!busy);
   if (busy)
     QApplication::setOverrideCursor(Qt::WaitCursor);
   else
@@ -492,6 +629,12 @@ std::optional<std::string> MainWindow::RunSaveDialog(const FileDialogState& stat
   dialog.setFileMode(QFileDialog::AnyFile);
   // Qt's save dialog asks before overwriting unless told not to.
   ApplyDialogState(dialog, state);
+  // A bare name takes the extension of the type chosen: the frames as PNG,
+  // or the animation.
+  const QString defaultSuffix = dialog.defaultSuffix();
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultSuffix](const QString& filter) {
+    dialog.setDefaultSuffix(filter.contains(QStringLiteral("*.png")) ? QStringLiteral("png") : defaultSuffix);
+  });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
 }
@@ -519,6 +662,13 @@ void MainWindow::ShowError(const std::string& message) {
 // --- Window events ----------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Left unaccepted, the key goes to the window's shortcuts, not to the
+  // focused box's own undo.
+  if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && IsUndoRedoKey(*static_cast<QKeyEvent*>(event))) {
+    event->ignore();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && commands_ && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);

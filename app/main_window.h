@@ -23,6 +23,7 @@ class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSettings;
 class QTabWidget;
 class QToolButton;
 
@@ -30,6 +31,7 @@ namespace lorvane {
 
 class AnimationPage;
 class Clipboard;
+class QtBackgroundRunner;
 class ImagePage;
 class ThumbnailStrip;
 
@@ -44,9 +46,11 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
 
   // dialogs answers the layer's dialogs and message boxes instead of the
   // window's Qt ones, clipboard stands in for the desktop's, picker for the
-  // palette window (tests).
+  // palette window (tests). settings, when given, keeps the Options page's
+  // choices between runs: read at start, written at every change; it must
+  // outlive the window.
   explicit MainWindow(EditorDialogs* dialogs = nullptr, Clipboard* clipboard = nullptr,
-                      ColorPicker* picker = nullptr);
+                      ColorPicker* picker = nullptr, QSettings* settings = nullptr);
   ~MainWindow() override;
 
   DocumentCommands& Commands() { return *commands_; }
@@ -63,6 +67,7 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
   void SetProgress(int percent) override;
   void SetCaption(const std::string& caption) override;
   void SetCommandEnabled(Command command, bool enabled) override;
+  void SetCommandHint(Command command, const std::string& hint) override;
   void SetScrollRange(int maximum) override;
   void SetScrollEnabled(bool enabled) override;
   int ScrollPosition() override;
@@ -99,6 +104,9 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
   void BuildOptionsPage(QWidget* page);
   void SetStaysOnTop(bool on);
   void SetFlatButtons(bool flat);
+  // The Options page's choices from settings_, and back into it.
+  void RestoreOptions();
+  void StoreOptions();
   // Runs work for the user, reporting its error as a command's would be.
   void RunReported(const std::function<void()>& work);
   EditorDialogs& Dialogs() { return dialogs_ ? *dialogs_ : *this; }
@@ -106,7 +114,7 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
   EditorDialogs* dialogs_;
   std::unique_ptr<Clipboard> ownClipboard_;
   std::unique_ptr<ColorPicker> ownPicker_;
-  std::array<QToolButton*, static_cast<int>(Command::About) + 1> buttons_{};
+  std::array<QToolButton*, kCommandCount> buttons_{};
   ThumbnailStrip* strip_ = nullptr;
   QTabWidget* pages_ = nullptr;
   QWidget* optionsPage_ = nullptr;
@@ -115,9 +123,19 @@ class MainWindow : public QMainWindow, public EditorView, public EditorDialogs {
   QCheckBox* thumbnailsBox_ = nullptr;
   QCheckBox* flatButtons_ = nullptr;
   QCheckBox* alwaysOnTop_ = nullptr;
+  QCheckBox* keepLook_ = nullptr;  // "Сохранять вид кадров"
+
   QComboBox* colorDepth_ = nullptr;
+  QComboBox* dithering_ = nullptr;
+  QCheckBox* optimizeOnSave_ = nullptr;  // "Оптимизировать при сохранении"
+  QSettings* settings_ = nullptr;
+  bool restoring_ = false;  // the options are being read: nothing to write back
   QLabel* status_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  // The size the file will have when saved: in the progress bar's place,
+  // which shows only while a file loads or saves or frames encode.
+  QLabel* saveSize_ = nullptr;
+  std::unique_ptr<QtBackgroundRunner> runner_;
   // A key no widget takes travels on to the parents and passes the filter
   // again: the layer sees it once.
   const QKeyEvent* lastKey_ = nullptr;

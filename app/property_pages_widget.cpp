@@ -188,9 +188,11 @@ AnimationPage::AnimationPage(QWidget* parent) : PropertyPage(parent) {
 
   UpdateRepeatStates();
 
-  connect(loop_, &QCheckBox::toggled, this, &AnimationPage::RepeatsEdited);
-  connect(forever_, &QCheckBox::toggled, this, &AnimationPage::RepeatsEdited);
-  connect(repeats_, &NumberBox::Edited, this, &AnimationPage::RepeatsEdited);
+  connect(loop_, &QCheckBox::toggled, this, [this] { RepeatsEdited(false); });
+  connect(forever_, &QCheckBox::toggled, this, [this] { RepeatsEdited(false); });
+  connect(repeats_, &NumberBox::Edited, this, [this] { RepeatsEdited(true); });
+  StepPerFocus(repeats_);
+  StepPerFocus(comment_);
   connect(comment_, &QPlainTextEdit::textChanged, this,
           [this] { Edit([this](PropertyPages& pages) { pages.SetComment(MemoLines(*comment_)); }); });
   connect(background_, &ColorBox::ButtonClicked, this,
@@ -205,9 +207,11 @@ void AnimationPage::UpdateRepeatStates() {
   repeats_->setEnabled(states.countEnabled);
 }
 
-void AnimationPage::RepeatsEdited() {
+void AnimationPage::RepeatsEdited(bool countTyped) {
   UpdateRepeatStates();
-  Edit([this](PropertyPages& pages) { pages.SetRepeats(loop_->isChecked(), forever_->isChecked(), repeats_->Number()); });
+  Edit([this, countTyped](PropertyPages& pages) {
+    pages.SetRepeats(loop_->isChecked(), forever_->isChecked(), repeats_->Number(), countTyped);
+  });
 }
 
 void AnimationPage::Fill(const AnimationPageValues& values) {
@@ -291,11 +295,25 @@ ImagePage::ImagePage(QWidget* parent) : PropertyPage(parent) {
           [this] { Edit([](PropertyPages& pages) { pages.ChooseTransparentColor(); }); });
   connect(comment_, &QPlainTextEdit::textChanged, this,
           [this] { Edit([this](PropertyPages& pages) { pages.SetFrameComment(MemoLines(*comment_)); }); });
+  for (QWidget* control : {static_cast<QWidget*>(left_), static_cast<QWidget*>(top_), static_cast<QWidget*>(delay_),
+                           static_cast<QWidget*>(comment_)})
+    StepPerFocus(control);
 }
 
 void PropertyPage::Connect(PropertyPages* pages, EditRunner run) {
   pages_ = pages;
   run_ = std::move(run);
+}
+
+void PropertyPage::StepPerFocus(QWidget* control) {
+  control->installEventFilter(this);
+  // A spin box types into its own line edit.
+  if (auto* box = qobject_cast<NumberBox*>(control)) box->Editor()->installEventFilter(this);
+}
+
+bool PropertyPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && pages_) pages_->CloseStep();
+  return QWidget::eventFilter(watched, event);
 }
 
 void PropertyPage::Edit(const std::function<void(PropertyPages&)>& edit) {

@@ -74,6 +74,9 @@ class PropertyPage : public QWidget {
 
  protected:
   void Edit(const std::function<void(PropertyPages&)>& edit);
+  // What is typed into control is one step until the focus leaves it.
+  void StepPerFocus(QWidget* control);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   PropertyPages* pages_ = nullptr;
@@ -90,7 +93,8 @@ class AnimationPage : public PropertyPage {
 
  private:
   void UpdateRepeatStates();
-  void RepeatsEdited();
+  // countTyped: from the count's box rather than a check box.
+  void RepeatsEdited(bool countTyped);
 
   QLabel* screenW_;
   QLabel* screenH_;

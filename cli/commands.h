@@ -11,6 +11,10 @@
 namespace lorvane::cli {
 
 int Info(const std::string& path);
+// info --json: the same as one JSON object.
+int InfoJson(const std::string& path);
+// edit IN.gif OUT.gif OPERATION..., or edit --batch DIR GIF... OPERATION...
+int Edit(const std::vector<std::string>& args);
 int Frames(const std::string& path, const std::string& dir);
 int Make(const std::vector<std::string>& args);
 int Resave(const std::string& in, const std::string& out, bool optimize);

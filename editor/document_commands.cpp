@@ -1,13 +1,20 @@
 #include "editor/document_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "codec/gif_clipboard.h"
+#include "colour/dither.h"
 #include "colour/pixel_format.h"
+#include "editor/animation_frames.h"
+#include "editor/frame_export.h"
+#include "editor/frame_look.h"
+#include "editor/save_size.h"
 #include "editor/thumbnail_layout.h"
 #include "model/gif_frame.h"
+#include "platform/atomic_file.h"
 #include "platform/bitmap.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
@@ -17,6 +24,16 @@ namespace lorvane {
 namespace {
 
 constexpr const char* kGIFClass = "TGIFImage";
+
+// The names of the steps, as the Undo and Redo hints show them.
+constexpr const char* kStepInsert = "Добавить кадр";
+constexpr const char* kStepInsertSeveral = "Добавить кадры";
+constexpr const char* kStepPaste = "Вставить кадр";
+constexpr const char* kStepCut = "Вырезать кадр";
+constexpr const char* kStepDelete = "Удалить кадр";
+constexpr const char* kStepMoveUp = "Переместить кадр вверх";
+constexpr const char* kStepMoveDown = "Переместить кадр вниз";
+constexpr const char* kStepGrayscale = "Оттенки серого";
 
 const char* const kAboutText =
     "Lorvane — редактор анимированных GIF-изображений.\n"
@@ -44,6 +61,13 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// Save As writes the frames as pictures for a name ending in ".png".
+bool IsPngName(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".png";
+}
 
 // An error about a file names it, as the picture registry's do: "PATH:
 // message", unless the message holds the path already. The silent cancel
@@ -119,6 +143,7 @@ DocumentCommands::DocumentCommands(EditorView& view, EditorDialogs& dialogs, Cli
   UpdateCaption();
   firstThumbnail_ = -1;
   document_ = std::make_unique<GIFImage>();
+  history_ = std::make_unique<UndoHistory>(*document_);
   view_.UpdateTabs(true);
   for (Command always : {Command::New, Command::Open, Command::Insert, Command::About}) {
     enabled_[static_cast<int>(always)] = true;
@@ -131,16 +156,19 @@ DocumentCommands::DocumentCommands(EditorView& view, EditorDialogs& dialogs, Cli
   openDialog_.defaultExtension = registry.GraphicExtension(kGIFClass);
   openDialog_.initialFolder = ProgramDataFolder();
   saveDialog_.filter = registry.GraphicFilter(kGIFClass);
+  saveDialog_.filter += '|';
+  saveDialog_.filter += kFramesAsPngFilter;
   saveDialog_.defaultExtension = openDialog_.defaultExtension;
 
   document_->OnProgress = [this](Object*, ProgressStage stage, uint8_t percent, bool, const Rect&,
                                  const std::string& message) { DocumentProgress(stage, percent, message); };
   document_->OnChange = [this](Object*) { DocumentChanged(); };
   view_.SetStatus(kStatusReady);
-  modified_ = false;
+  markedModified_ = false;
 }
 
 DocumentCommands::~DocumentCommands() {
+  saveSize_.reset();
   document_->OnChange = nullptr;
   document_->OnProgress = nullptr;
 }
@@ -153,6 +181,8 @@ void DocumentCommands::Execute(Command command) {
   // Input that arrives while a file loads or saves, or frames encode, must
   // not act on the document.
   if (Busy() || !Enabled(command)) return;
+  // Whatever it is, the step being typed is over.
+  CloseStep();
   RunReported([&] {
     switch (command) {
       case Command::New: NewDocument(); break;
@@ -169,6 +199,8 @@ void DocumentCommands::Execute(Command command) {
       case Command::Grayscale: Grayscale(); break;
       case Command::Preview: Preview(); break;
       case Command::About: About(); break;
+      case Command::Undo: Undo(); break;
+      case Command::Redo: Redo(); break;
     }
   });
 }
@@ -190,13 +222,13 @@ void DocumentCommands::RunReported(const std::function<void()>& work) {
 void DocumentCommands::ConfirmSave() {
   // A document without frames cannot be written: Yes would only end in an
   // error, and the asking command with it.
-  if (!modified_ || document_->GetEmpty()) return;
+  if (!DocumentModified() || document_->GetEmpty()) return;
   const Answer answer = dialogs_.AskYesNoCancel(kSaveChangesQuestion);
   if (answer == Answer::Cancel) throw EAbort();
   if (answer == Answer::Yes) {
     Save();
     // Save As cancelled: going on would throw the work away.
-    if (modified_ && !document_->GetEmpty()) throw EAbort();
+    if (DocumentModified() && !document_->GetEmpty()) throw EAbort();
   }
 }
 
@@ -210,7 +242,8 @@ void DocumentCommands::NewDocument() {
   saveDialog_.fileName.clear();
   UpdateCaption();
   view_.SetStatus(kStatusReady);
-  modified_ = false;
+  markedModified_ = false;
+  ResetHistory();
 }
 
 void DocumentCommands::Open() {
@@ -239,7 +272,9 @@ void DocumentCommands::LoadFile(const std::string& path) {
     ScopeExit cleanUp([&] {
       loading_ = false;
       cancelRequested_ = false;
-      modified_ = false;
+      markedModified_ = false;
+      // Whatever was loaded, or nothing after a failure, starts a history.
+      ResetHistory();
       EndBusy();
       view_.SetStatus(kStatusReady);
       // What was skipped while loading (pages, buttons, the strip's range
@@ -262,7 +297,6 @@ void DocumentCommands::LoadFile(const std::string& path) {
     try {
       document_->LoadFromFile(path);
       document_->DecodeAllFrames();
-      modified_ = false;
     } catch (Exception& error) {
       document_->Clear();
       fileName_.clear();
@@ -298,8 +332,25 @@ void DocumentCommands::SaveTo(const std::string& path) {
     view_.SetStatus(kStatusReady);
   });
   BusyScope busy(*this);
-  document_->SaveToFile(path);
-  modified_ = false;
+  // In memory first, as a plain save is: a failed save leaves the file
+  // alone. The size shown counts this very call (save_size.h).
+  MemoryStream data;
+  document_->SaveToStream(data, SaveOptions{optimizeOnSave_});
+  SaveFileAtomically(path, [&](Stream& file) { file.WriteBuffer(data.Memory(), data.Length()); });
+  // Saving brings the frames' blocks up to date: the state saved is the
+  // document as saving left it.
+  markedModified_ = false;
+  history_->MarkSaved();
+}
+
+void DocumentCommands::ExportFrames(const std::string& path) {
+  BeginBusy();
+  ScopeExit cleanUp([&] {
+    EndBusy();
+    view_.SetStatus(kStatusReady);
+  });
+  BusyScope busy(*this);
+  WriteFramesAsPng(*document_, path);
 }
 
 void DocumentCommands::SaveAs() {
@@ -318,6 +369,12 @@ void DocumentCommands::SaveAs() {
     view_.ProcessPendingInput();
     saveDialog_.initialFolder = FolderOf(*chosen);
     saveDialog_.fileName = *chosen;
+    if (IsPngName(*chosen)) {
+      // Pictures of the frames: the animation is not saved by them, so
+      // its file and its unsaved changes stay as they were.
+      ExportFrames(*chosen);
+      return;
+    }
     SaveTo(*chosen);
     fileName_ = *chosen;
     UpdateCaption();
@@ -331,8 +388,16 @@ void DocumentCommands::Insert() {
   // must not run between the dialog and the insert.
   BusyScope busy(*this);
   view_.ProcessPendingInput();
-  for (const std::string& path : chosen)
-    if (!InsertFileReported(path)) return;
+  // One step, however many files; named for the frames that came.
+  std::string label = kStepInsert;
+  const int before = document_->Count();
+  Edit(label, [&] {
+    ScopeExit name([&] {
+      if (document_->Count() - before > 1) label = kStepInsertSeveral;
+    });
+    for (const std::string& path : chosen)
+      if (!InsertFileReported(path)) return;
+  });
 }
 
 void DocumentCommands::InsertFiles(const std::vector<std::string>& paths) {
@@ -345,12 +410,20 @@ void DocumentCommands::InsertWaitingFiles() {
   if (running_ > 0 || Busy()) return;
   RunningScope running(*this);
   BusyScope busy(*this);
-  // Files dropped while one is reported join the end of the line.
-  while (!waitingFiles_.empty()) {
-    const std::string path = waitingFiles_.front();
-    waitingFiles_.erase(waitingFiles_.begin());
-    if (!InsertFileReported(path)) waitingFiles_.clear();
-  }
+  if (waitingFiles_.empty()) return;
+  std::string label = kStepInsert;
+  const int before = document_->Count();
+  Edit(label, [&] {
+    ScopeExit name([&] {
+      if (document_->Count() - before > 1) label = kStepInsertSeveral;
+    });
+    // Files dropped while one is reported join the end of the line.
+    while (!waitingFiles_.empty()) {
+      const std::string path = waitingFiles_.front();
+      waitingFiles_.erase(waitingFiles_.begin());
+      if (!InsertFileReported(path)) waitingFiles_.clear();
+    }
+  });
 }
 
 bool DocumentCommands::InsertFileReported(const std::string& path) {
@@ -375,6 +448,10 @@ void DocumentCommands::InsertFile(const std::string& path) {
   openDialog_.initialFolder = FolderOf(path);
   try {
     const std::unique_ptr<Graphic> picture = PictureRegistry::Instance().LoadPicture(path);
+    if (const auto* animation = dynamic_cast<GIFImage*>(picture.get()); animation && animation->Count() > 1) {
+      InsertAnimation(path);
+      return;
+    }
     if (!picture->Empty()) AppendAndEncode(*picture);
   } catch (Exception& error) {
     // Loaded, but no frame could be made of it: still the file's error.
@@ -383,17 +460,26 @@ void DocumentCommands::InsertFile(const std::string& path) {
   }
 }
 
+void DocumentCommands::InsertAnimation(const std::string& path) {
+  // Every frame as it is, after the current one; the last of them becomes
+  // current, so that the next file dropped with it follows it.
+  const int before = document_->Count();
+  const int at = before == 0 ? 0 : std::clamp(document_->FrameIndex() + 1, 0, before);
+  ScopeExit refresh([&] { RefreshAfterCoding(); });
+  InsertPictures(*this, {path}, at);
+  document_->SetFrameIndex(at + document_->Count() - before - 1);
+}
+
 void DocumentCommands::Paste() {
   ScopeExit status([&] { view_.SetStatus(kStatusReady); });
   if (!ClipboardHasPicture()) return;
   const std::unique_ptr<Graphic> picture = PictureRegistry::Instance().LoadFromClipboard(clipboard_);
-  if (!picture->Empty()) AppendAndEncode(*picture);
+  if (!picture->Empty()) Edit(kStepPaste, [&] { AppendAndEncode(*picture); });
 }
 
 void DocumentCommands::AppendAndEncode(Graphic& graphic) {
   // A picture the frame cannot take leaves no frame behind (AppendFrame).
   document_->AppendFrame(&graphic);
-  modified_ = true;
   DocumentChanged();
   ScopeExit refresh([&] { RefreshAfterCoding(); });
   BeginBusy();
@@ -404,52 +490,173 @@ void DocumentCommands::AppendAndEncode(Graphic& graphic) {
 
 void DocumentCommands::Copy() {
   if (document_->GetEmpty() || document_->FrameIndex() < 0) return;
+  const int index = document_->FrameIndex();
   GIFImage copy;
-  copy.Assign(document_->Frames(document_->FrameIndex()));
+  copy.Assign(document_->Frames(index));
+  if (keepFramesLook_) {
+    // The frame's whole picture as playback shows it, not the part an
+    // optimised animation stores of it: pasted anywhere, it looks the same.
+    // Its delay, disposal and blocks go along.
+    if (const std::unique_ptr<Bitmap> picture = ComposedPicture(*document_, index)) {
+      GIFFrame& frame = *copy.Frames(0);
+      const uint32_t delay = frame.Delay();
+      const uint8_t disposal = frame.Disposal();
+      frame.Assign(picture.get());
+      frame.SetDelay(delay);
+      frame.SetDisposal(disposal);
+      // The GIF block goes on the clipboard only with every raster encoded.
+      copy.EncodeAllFrames(false);
+    }
+  }
   CopyToClipboard(clipboard_, copy);
   SetPasteEnabled();
 }
 
 void DocumentCommands::Cut() {
-  Copy();
-  Delete();
+  Edit(kStepCut, [&] {
+    Copy();
+    Delete();
+  });
 }
 
 void DocumentCommands::Delete() {
-  if (document_->FrameIndex() < 0) return;
-  document_->RemoveFrame(document_->FrameIndex());
-  modified_ = true;
+  const int index = document_->FrameIndex();
+  if (index < 0) return;
+  Edit(kStepDelete, [&] { RemoveFrame(index); });
 }
 
 void DocumentCommands::MoveUp() {
   const int index = document_->FrameIndex();
   if (index <= 0) return;
-  document_->MoveFrame(index, index - 1);
-  modified_ = true;
+  Edit(kStepMoveUp, [&] { MoveFrame(index, index - 1); });
 }
 
 void DocumentCommands::MoveDown() {
   const int index = document_->FrameIndex();
   if (index < 0 || index >= document_->Count() - 1) return;
-  document_->MoveFrame(index, index + 1);
-  modified_ = true;
+  Edit(kStepMoveDown, [&] { MoveFrame(index, index + 1); });
 }
 
 void DocumentCommands::Grayscale() {
   if (document_->GetEmpty()) return;
-  BeginBusy();
-  ScopeExit cleanUp([&] { EndBusy(); });
-  {
+  Edit(kStepGrayscale, [&] {
+    BeginBusy();
+    ScopeExit cleanUp([&] { EndBusy(); });
     ScopeExit refresh([&] { RefreshAfterCoding(); });
     BusyScope busy(*this);
     document_->ConvertToGrayscale(true);
-  }
-  modified_ = true;
+  });
 }
 
 void DocumentCommands::Preview() { view_.ShowPreview(*document_); }
 
 void DocumentCommands::About() { dialogs_.ShowInformation(kAboutText); }
+
+// --- Undo and redo -----------------------------------------------------------
+
+void DocumentCommands::Edit(const std::string& label, const std::function<void()>& change,
+                            const std::string& mergeKey) {
+  if (editing_ > 0) {
+    change();
+    return;
+  }
+  // What changed since the last step without being one (the current frame,
+  // what a save brought up to date) belongs to the state before this one.
+  history_->Refresh();
+  ++editing_;
+  auto record = [&] {
+    --editing_;
+    if (history_->Record(label, mergeKey)) documentIsNew_ = false;
+    UpdateUndoCommands();
+    UpdateSaveSize();
+  };
+  try {
+    change();
+  } catch (...) {
+    record();
+    throw;
+  }
+  record();
+}
+
+void DocumentCommands::CloseStep() { history_->CloseStep(); }
+
+void DocumentCommands::Undo() {
+  if (!history_->CanUndo()) return;
+  history_->Undo();
+  document_->Changed();
+  UpdateUndoCommands();
+}
+
+void DocumentCommands::Redo() {
+  if (!history_->CanRedo()) return;
+  history_->Redo();
+  document_->Changed();
+  UpdateUndoCommands();
+}
+
+void DocumentCommands::SetDocumentModified(bool value) {
+  if (value) {
+    markedModified_ = true;
+    documentIsNew_ = false;
+    return;
+  }
+  markedModified_ = false;
+  history_->MarkSaved();
+}
+
+void DocumentCommands::SetUndoBudget(size_t bytes) {
+  history_->SetBudget(bytes);
+  UpdateUndoCommands();
+}
+
+void DocumentCommands::ResetHistory() {
+  history_->Clear();
+  UpdateUndoCommands();
+}
+
+std::string DocumentCommands::UndoHint() const {
+  const std::string step = history_->UndoLabel();
+  return step.empty() ? std::string(kUndoHint) : std::string(kUndoHint) + ": " + step;
+}
+
+std::string DocumentCommands::RedoHint() const {
+  const std::string step = history_->RedoLabel();
+  return step.empty() ? std::string(kRedoHint) : std::string(kRedoHint) + ": " + step;
+}
+
+void DocumentCommands::UpdateUndoCommands() {
+  enabled_[static_cast<int>(Command::Undo)] = history_->CanUndo();
+  enabled_[static_cast<int>(Command::Redo)] = history_->CanRedo();
+  view_.SetCommandEnabled(Command::Undo, history_->CanUndo());
+  view_.SetCommandEnabled(Command::Redo, history_->CanRedo());
+  view_.SetCommandHint(Command::Undo, UndoHint());
+  view_.SetCommandHint(Command::Redo, RedoHint());
+}
+
+// --- Frames taken out and moved ----------------------------------------------
+
+void DocumentCommands::RemoveFrame(int index) {
+  if (!keepFramesLook_) {
+    document_->RemoveFrame(index);
+    return;
+  }
+  KeepLookAfterRemoving(*document_, index, [&] { document_->RemoveFrame(index); });
+  // The frames rewritten after it are shown anew.
+  document_->Changed();
+}
+
+void DocumentCommands::MoveFrame(int from, int to) {
+  if (!keepFramesLook_) {
+    document_->MoveFrame(from, to);
+    return;
+  }
+  KeepLookAfterMoving(*document_, from, to);
+  // The moved frame stays current, as a plain move leaves it, and the
+  // frames rewritten round it are shown anew.
+  document_->SetFrameIndex(to);
+  document_->Changed();
+}
 
 // Encoding and saving change what the view shows without a notification
 // (encoded pictures, the version, the logical screen), and the document's
@@ -509,6 +716,8 @@ void DocumentCommands::ClearError(const std::string& source) {
 
 void DocumentCommands::SelectFrame(int index, bool force) {
   const int count = document_->Count();
+  // Typing into another frame's boxes is another step.
+  if (index != document_->FrameIndex()) CloseStep();
   if (force || index != document_->FrameIndex()) {
     firstThumbnail_ = ScrollToShow(firstThumbnail_, index, count);
     document_->SetFrameIndex(index);
@@ -554,25 +763,58 @@ void DocumentCommands::ThumbnailsOptionChanged() {
 }
 
 void DocumentCommands::SetReductionMethod(int method) {
-  if (method >= rmFrequencyOfUse && method <= rmTripel) DefaultReductionMethod = static_cast<ReductionMethod>(method);
+  if ((method >= rmFrequencyOfUse && method <= rmTripel) || method == rmFineQuantizing)
+    DefaultReductionMethod = static_cast<ReductionMethod>(method);
+}
+
+void DocumentCommands::SetDither(int dither) {
+  if (dither >= dmNone && dither <= dmOrdered) DefaultDither = static_cast<DitherMethod>(dither);
+}
+
+void DocumentCommands::SetOptimizeOnSave(bool on) {
+  if (on == optimizeOnSave_) return;
+  optimizeOnSave_ = on;
+  UpdateSaveSize();
+}
+
+void DocumentCommands::ShowSaveSize(BackgroundRunner& runner, std::function<void(const std::string&)> show) {
+  saveSize_ = std::make_unique<SaveSizeCounter>(
+      runner,
+      [this]() -> std::unique_ptr<GIFImage> {
+        // Not while a command has the document half changed: it counts
+        // again once the command is over.
+        if (Busy() || loading_ || editing_ > 0) return nullptr;
+        return document_->DetachedCopy();
+      },
+      std::move(show));
+  UpdateSaveSize();
+}
+
+void DocumentCommands::UpdateSaveSize() {
+  if (saveSize_) saveSize_->Update(optimizeOnSave_);
 }
 
 // --- Document events -------------------------------------------------------
 
 void DocumentCommands::DocumentChanged() {
   documentIsNew_ = false;
+  // A range made shorter moves the scroll bar, which selects the frame it
+  // comes to: the frame the change made current is the one to show (Undo
+  // of a Paste gives back the frame before the pasted one).
+  const int current = document_->FrameIndex();
   const int maximum = std::max(0, document_->Count() - 1);
   view_.SetScrollRange(maximum);
   const bool enable = maximum > 0 && !document_->GetEmpty();
   if (!enable && scrollEnabled_) view_.FocusPages();
   scrollEnabled_ = enable;
   view_.SetScrollEnabled(enable);
-  SelectFrame(std::max(0, document_->FrameIndex()), true);
+  SelectFrame(std::max(0, current), true);
   view_.UpdateTabs(document_->GetEmpty());
   if (loading_) return;
   view_.RealizePalette();
   view_.FillPages();
   UpdateButtons();
+  UpdateSaveSize();
 }
 
 void DocumentCommands::DocumentProgress(ProgressStage stage, uint8_t percentDone, const std::string& message) {
@@ -614,6 +856,7 @@ void DocumentCommands::UpdateButtons() {
   set(Command::MoveUp, hasFrame && index > 0);
   set(Command::MoveDown, hasFrame && index < document_->Count() - 1);
   SetPasteEnabled();
+  UpdateUndoCommands();
 }
 
 void DocumentCommands::SetPasteEnabled() {

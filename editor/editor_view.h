@@ -12,7 +12,11 @@ namespace lorvane {
 class GIFImage;
 
 // The toolbar commands whose enabled state the layer decides.
-enum class Command { New, Open, Save, SaveAs, Insert, Cut, Copy, Paste, Delete, MoveUp, MoveDown, Preview, Grayscale, About };
+enum class Command {
+  New, Open, Save, SaveAs, Insert, Cut, Copy, Paste, Delete, MoveUp, MoveDown, Preview, Grayscale, About,
+  Undo, Redo
+};
+inline constexpr int kCommandCount = static_cast<int>(Command::Redo) + 1;
 
 // The window: status line, progress bar, caption, toolbar, the thumbnail
 // strip's controls and the property pages.
@@ -26,6 +30,10 @@ class EditorView {
   virtual void SetProgress(int percent) = 0;
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void SetCommandEnabled(Command command, bool enabled) = 0;
+  // The hint of a command whose hint follows the document: Undo and Redo
+  // name the step they would take back or do again ("Отменить: Удалить
+  // кадр"), or are their bare names when there is none.
+  virtual void SetCommandHint(Command command, const std::string& hint) = 0;
 
   // The thumbnail strip's scroll bar: its range is 0..maximum and its
   // position a frame index. Setting the position of a scroll bar reports

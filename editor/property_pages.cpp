@@ -11,6 +11,20 @@
 namespace lorvane {
 namespace {
 
+// The names of the page edits' steps, as the Undo and Redo hints show
+// them, and the keys that make a control's keystrokes one step.
+constexpr const char* kStepRepeats = "Повтор";
+constexpr const char* kStepComment = "Комментарий";
+constexpr const char* kStepFrameComment = "Комментарий кадра";
+constexpr const char* kStepLeft = "Левый край";
+constexpr const char* kStepTop = "Верхний край";
+constexpr const char* kStepOrigin = "Положение кадра";
+constexpr const char* kStepDelay = "Задержка";
+constexpr const char* kStepDisposal = "Метод стирания";
+constexpr const char* kStepTransparency = "Прозрачность";
+constexpr const char* kStepBackground = "Цвет фона";
+constexpr const char* kStepTransparentColor = "Прозрачный цвет";
+
 // What a 16-bit field of the file holds, for values typed by the user.
 uint16_t Clamp16(long long value) { return static_cast<uint16_t>(std::clamp<long long>(value, 0, 65535)); }
 
@@ -74,63 +88,83 @@ bool PropertyPages::Editable() { return !Filling() && !commands_.Busy() && !comm
 
 bool PropertyPages::FrameEditable() { return Editable() && commands_.Document().FrameIndex() >= 0; }
 
-void PropertyPages::SetRepeats(bool loop, bool repeatForever, std::optional<long long> count) {
+void PropertyPages::SetRepeats(bool loop, bool repeatForever, std::optional<long long> count, bool countTyped) {
   if (!Editable()) return;
   GIFImage& document = commands_.Document();
-  // Repeating forever wins even while its box is disabled; a count beyond
-  // what the file holds is cut to it, not wrapped (65536 must not become
-  // "forever"), and the setter caps it further. A count the file brought
-  // (up to 65535) stays as it is while only the other boxes change.
-  const uint16_t repeats = repeatForever ? 0 : count ? Clamp16(*count) : document.Repeats();
-  if (repeats != document.Repeats()) document.SetRepeats(repeats);
-  document.SetLoopEnabled(loop);
-  commands_.SetDocumentModified(true);
+  commands_.Edit(
+      kStepRepeats,
+      [&] {
+        // Repeating forever wins even while its box is disabled; a count
+        // beyond what the file holds is cut to it, not wrapped (65536 must
+        // not become "forever"), and the setter caps it further. A count
+        // the file brought (up to 65535) stays as it is while only the
+        // other boxes change.
+        const uint16_t repeats = repeatForever ? 0 : count ? Clamp16(*count) : document.Repeats();
+        if (repeats != document.Repeats()) document.SetRepeats(repeats);
+        document.SetLoopEnabled(loop);
+      },
+      countTyped ? "repeats" : "");
 }
+
+void PropertyPages::CloseStep() { commands_.CloseStep(); }
 
 void PropertyPages::SetComment(const StringList& memoLines) {
   if (!Editable()) return;
   GIFImage& document = commands_.Document();
-  document.SetComment(CommentFromMemo(document.Comment(), memoLines));
-  commands_.SetDocumentModified(true);
+  commands_.Edit(
+      kStepComment, [&] { document.SetComment(CommentFromMemo(document.Comment(), memoLines)); }, "comment");
 }
 
 void PropertyPages::SetFrameComment(const StringList& memoLines) {
   if (!Editable()) return;
   GIFImage& document = commands_.Document();
-  if (document.FrameIndex() >= 0) {
-    GIFFrame& frame = *document.Frames(document.FrameIndex());
-    const StringList* comment = frame.LocateComment(false);
-    frame.SetComment(CommentFromMemo(comment ? *comment : StringList{}, memoLines));
+  if (document.FrameIndex() < 0) {
+    // Nothing to write to, but the user did type.
+    commands_.SetDocumentModified(true);
+    return;
   }
-  commands_.SetDocumentModified(true);
+  GIFFrame& frame = *document.Frames(document.FrameIndex());
+  commands_.Edit(
+      kStepFrameComment,
+      [&] {
+        const StringList* comment = frame.LocateComment(false);
+        frame.SetComment(CommentFromMemo(comment ? *comment : StringList{}, memoLines));
+      },
+      "frame comment");
 }
 
 void PropertyPages::SetOrigin(std::optional<long long> left, std::optional<long long> top) {
   if (!FrameEditable()) return;
   GIFFrame& frame = *commands_.Document().Frames(commands_.Document().FrameIndex());
   const Point origin = frame.Origin();
-  // The frame holds each coordinate where all of it fits in 65535.
-  frame.SetOrigin(Point{left ? Clamp16(*left) : origin.x, top ? Clamp16(*top) : origin.y});
-  commands_.SetDocumentModified(true);
+  // Each box is a control of its own: its keystrokes are one step.
+  const char* label = left && top ? kStepOrigin : left ? kStepLeft : kStepTop;
+  const char* key = left && top ? "origin" : left ? "left" : "top";
+  commands_.Edit(
+      label,
+      [&] {
+        // The frame holds each coordinate where all of it fits in 65535.
+        frame.SetOrigin(Point{left ? Clamp16(*left) : origin.x, top ? Clamp16(*top) : origin.y});
+      },
+      key);
 }
 
 void PropertyPages::SetDelay(std::optional<long long> hundredths) {
   if (!FrameEditable() || !hundredths) return;
   GIFFrame& frame = *commands_.Document().Frames(commands_.Document().FrameIndex());
-  frame.SetDelay(uint32_t(Clamp16(*hundredths)) * 10);
-  commands_.SetDocumentModified(true);
+  commands_.Edit(kStepDelay, [&] { frame.SetDelay(uint32_t(Clamp16(*hundredths)) * 10); }, "delay");
 }
 
 void PropertyPages::SetDisposal(int item) {
   if (!FrameEditable() || item < gdUndefined || item > gdRestorePrevious) return;
-  commands_.Document().Frames(commands_.Document().FrameIndex())->SetDisposal(static_cast<uint8_t>(item));
-  commands_.SetDocumentModified(true);
+  GIFFrame& frame = *commands_.Document().Frames(commands_.Document().FrameIndex());
+  commands_.Edit(kStepDisposal, [&] { frame.SetDisposal(static_cast<uint8_t>(item)); });
 }
 
 void PropertyPages::SetTransparency(bool on) {
   if (!FrameEditable() || on) return;
-  commands_.Document().Frames(commands_.Document().FrameIndex())->SetTransparentColor(clNone);
-  commands_.SetDocumentModified(true);
+  GIFFrame& frame = *commands_.Document().Frames(commands_.Document().FrameIndex());
+  commands_.Edit(kStepTransparency, [&] { frame.SetTransparentColor(clNone); });
 }
 
 GIFColors PropertyPages::BackgroundTable() {
@@ -152,9 +186,13 @@ void PropertyPages::ChooseBackground() {
   }
   const Color picked = picker_.Pick(TablePalette(table), current).color;
   if (picked == current) return;
-  if (document.Data()->ColorTable.Count == 0) document.TakeGlobalColorTable(table);
-  document.SetBackground(picked);
-  commands_.SetDocumentModified(true);
+  commands_.Edit(kStepBackground, [&] {
+    // A document without a global table takes the frame's table as its own,
+    // in data of its own (TakeGlobalColorTable): the history keeps the
+    // data it had.
+    if (document.Data()->ColorTable.Count == 0) document.TakeGlobalColorTable(table);
+    document.SetBackground(picked);
+  });
 }
 
 void PropertyPages::ChooseTransparentColor() {
@@ -175,15 +213,16 @@ void PropertyPages::ChooseTransparentColor() {
     return;
   }
   const PaletteChoice picked = picker_.Pick(palette, current);
-  if (table.Count > 0 && picked.entry >= 0 && picked.entry < table.Count) {
-    // That entry's pixels, though other entries may share its colour.
-    frame.SetTransparentEntry(picked.entry);
-    if (frame.TransparentColor() == current) return;
-  } else {
-    if (picked.color == current) return;
-    frame.SetTransparentColor(picked.color);
-  }
-  commands_.SetDocumentModified(true);
+  const bool byEntry = table.Count > 0 && picked.entry >= 0 && picked.entry < table.Count;
+  if (!byEntry && picked.color == current) return;
+  // An entry picked again changes nothing, and makes no step.
+  commands_.Edit(kStepTransparentColor, [&] {
+    if (byEntry)
+      // That entry's pixels, though other entries may share its colour.
+      frame.SetTransparentEntry(picked.entry);
+    else
+      frame.SetTransparentColor(picked.color);
+  });
 }
 
 }  // namespace lorvane

@@ -1,7 +1,9 @@
 // PropertyPages: the Animation and Image pages without their widgets. It
 // says what each control shows and writes the user's edits back through the
-// document's setters, as one command each. The widgets only display these
-// values and pass the edits on.
+// document's setters, each a step of the undo history (DocumentCommands::
+// Edit); the keystrokes typed into one box or memo are one step until the
+// focus leaves it. The widgets only display these values and pass the edits
+// on.
 //
 // Edits do nothing while the layer is busy or while the pages are being
 // filled (their widgets report their own changes then). Values that the
@@ -84,11 +86,15 @@ class PropertyPages {
   bool Filling() const { return filling_ > 0; }
 
   // The edits. A text that is not a number is passed as nothing and leaves
-  // the value as it is.
-  void SetRepeats(bool loop, bool repeatForever, std::optional<long long> count);
+  // the value as it is. countTyped: the count's box was typed into (its
+  // keystrokes are one step), rather than a check box clicked.
+  void SetRepeats(bool loop, bool repeatForever, std::optional<long long> count, bool countTyped = false);
   // The memo's lines after an edit; lines the user did not edit keep their
   // bytes (CommentFromMemo).
   void SetComment(const StringList& memoLines);
+  // The keyboard focus left a box or memo: its keystrokes so far are one
+  // step, and what is typed next another.
+  void CloseStep();
   void SetFrameComment(const StringList& memoLines);
   // The coordinate not edited (nothing) keeps the frame's own. Each is held
   // to what keeps the frame within 65535 (GIFFrame::SetOrigin).

@@ -29,13 +29,14 @@
 namespace lorvane::fuzz {
 
 // The fuzzers read with limits of their own, tighter than the product's, so
-// that the largest picture an input may ask for (8192 x 4096, 32 MiB at 8
-// bits) decodes and draws well within their time and memory limits.
+// that the largest picture an input may ask for (4 Mpixels, 16 MiB as 32-bit
+// RGBA) decodes, draws and goes through the clipboard's 32-bit copies well
+// within their time limit even on a loaded machine under the sanitizers.
 inline const bool kFuzzLimitsSet = [] {
   PictureLimits limits;
   limits.MaxWidth = 8192;
   limits.MaxHeight = 8192;
-  limits.MaxPixels = int64_t(1) << 25;
+  limits.MaxPixels = int64_t(1) << 22;
   limits.MaxDocumentPixelsPerByte = 64;
   SetPictureLimits(limits);
   return true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ani/ani_image.h"
+#include "command_actions.h"
 #include "codec/gif_writer.h"
 #include "colour/pixel_format.h"
 #include "core/formats/picture_recipes.h"
@@ -330,6 +331,33 @@ Seeds ReductionSeeds() {
   return seeds;
 }
 
+// ---- the command layer ----------------------------------------------------------
+
+// Action sequences (command_actions.h): each fixture opened and worked on,
+// saved, undone and redone, and loads cut short by Esc.
+Seeds CommandSeeds() {
+  using namespace fuzz;
+  Seeds seeds;
+  auto add = [&](const char* name, ByteVector actions) { seeds.emplace_back(name, std::move(actions)); };
+  add("open_edit_save_undo", {kOpen, kAnimationGif, 0, 0, 0, kDelay, 50, kDelay, 55, kDelete, kSaveAs, 0, 0, 0,
+                              kUndo, kUndo, kRedo, kInsert, 0, kPictureBmp, 0, 0, kMoveUp, kCopy, kPaste, 0, 0,
+                              kSave, 0, 0, 0, kUndo, kUndo, kUndo});
+  add("open_with_esc", {kOpen, kAnimationGif, 0, 3, 0, kDelete, kOpen, kOptimizedGif, 0, 4, 0, kOpen, kCutGif, 1, 2,
+                        0, kUndo});
+  add("every_page_edit", {kOpen, kOptimizedGif, 0, 0, 0, kSelectFrame, 3, kDisposal, 2, kOrigin, 2, 7, 9,
+                          kTransparency, 0, kTransparentColor, 2, kComment, 5, kFrameComment, 3, kRepeats, 5, 12,
+                          kRepeats, 5, 13, kBackground, 1, kMoveDown, kGrayscale, 0, 0, kSaveAs, 1, 0, 0, kUndo,
+                          kUndo, kUndo, kUndo, kUndo, kUndo});
+  add("insert_into_new", {kInsert, 1, kPictureBmp, kIndexedBmp, 0, 0, kInsert, 0, kSingleGif, 2, 1, kNew, 0, 0, 0, 0,
+                          kInsert, 0, kFixtureCount, 0, 0, kSaveAs, 2, 0, 0, kFrameComment, 1, kNew, 0, 1, 0, 0});
+  add("damaged_and_not_gif", {kOpen, kCutGif, 0, 0, 0, kSaveAs, 0, 0, 0, kOpen, kNotGif, 0, 0, 0, kInsert, 0, kCutGif,
+                              0, 0, kInsert, 0, kFixtureCount, 0, 0, kCut, kPaste, 2, 1});
+  add("budget_and_look", {kOpen, kAnimationGif, 0, 0, 0, kKeepFramesLook, 0, kMoveDown, kKeepFramesLook, 1, kMoveUp,
+                          kUndoBudget, 2, kDelete, kCut, kUndoBudget, 1, kUndo, kReductionMethod, 3, kInsert, 0,
+                          kPictureBmp, 0, 0, kUndo, kRedo});
+  return seeds;
+}
+
 bool WriteSeeds(const std::filesystem::path& dir, const Seeds& seeds) {
   std::filesystem::create_directories(dir);
   for (const auto& [name, bytes] : seeds) {
@@ -353,7 +381,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path out = argv[1];
   const std::pair<const char*, Seeds> targets[] = {
       {"gif", GifSeeds()}, {"clipboard", ClipboardSeeds()}, {"bmp", BmpSeeds()},
-      {"icon", IconSeeds()}, {"ani", AniSeeds()}, {"reduction", ReductionSeeds()},
+      {"icon", IconSeeds()}, {"ani", AniSeeds()}, {"reduction", ReductionSeeds()}, {"command", CommandSeeds()},
   };
   size_t total = 0;
   for (const auto& [target, seeds] : targets) {

@@ -7,7 +7,8 @@
 #   fuzz/run.sh SECONDS [TARGET...]
 #
 # Limits: 1024 MiB of memory, 10 s per input, inputs up to 1 MiB (16 KiB
-# for the colour reductions, whose pictures stop at 64 x 64). Seeds are
+# for the colour reductions, whose pictures stop at 64 x 64; 1 KiB for the
+# command sequences, which stop at 64 actions). Seeds are
 # written to fuzz/corpus/<target>; what the fuzzer learns goes to
 # $BUILD/work/<target> and is kept from run to run; findings go to
 # $BUILD/findings/<target>; logs to $BUILD/logs/<target>.log.
@@ -25,7 +26,7 @@ fuzz_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$fuzz_dir")"
 build="${LORVANE_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${LORVANE_FUZZ_JOBS:-2}"
-all_targets=(gif clipboard ani bmp icon reduction)
+all_targets=(gif clipboard ani bmp icon reduction command)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -41,6 +42,7 @@ fi
 max_len() {
   case "$1" in
     reduction) echo 16384 ;;
+    command) echo 1024 ;;
     *) echo 1048576 ;;
   esac
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A short fuzzing run of every target for the test suite: SECONDS each
-# (default 30), two at a time, through run.sh. Skips quietly, with success,
+# A short fuzzing run of every target for the test suite (run.sh's list,
+# the command sequences included): SECONDS each (default 30), two at a
+# time, through run.sh. Skips quietly, with success,
 # when clang++ or its libFuzzer runtime is missing.
 set -euo pipefail
 seconds="${1:-30}"

@@ -182,6 +182,9 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
     item->ImageData = std::make_unique<MemoryStream>();
     EncodeRaster(*item->ImageData, width, height, bits, false, owner_->ProgressRoutine(),
                  moved.empty() ? data + pixelOffset : moved.data());
+    // The table given below is written into data of the document's own:
+    // other documents, or the editor's undo history, may share its data.
+    if (owner_->Data()->ColorTable.Count == 0) owner_->UniqueData();
   } catch (...) {
     SharedImage::Release(item);
     throw;
@@ -190,10 +193,10 @@ void GIFFrame::EncodeBitmapStream(MemoryStream& stream) {
   SharedImage::Release(item_);
   item_ = item;
   interlace_ = false;
-  GIFData& global = *owner_->Data();
-  if (global.ColorTable.Count == 0) {
+  if (owner_->Data()->ColorTable.Count == 0) {
     // The first frame encoded into a document without a global table gives
     // it one.
+    GIFData& global = *owner_->Data();
     global.ColorTable = item_->ColorTable;
     global.BitsPerPixel = item_->BitsPerPixel;
     hasLocalColorTable_ = false;
@@ -285,9 +288,14 @@ void GIFImage::EncodeAllFrames(bool refreshBitmaps) {
 void GIFImage::ConvertToGrayscale(bool encodeNow) {
   if (Count() == 0) RaiseGIFError("No GIF Data to write");
   for (int i = 0; i < Count(); ++i) frames_[static_cast<size_t>(i)]->MakeGrayscale(encodeNow);
-  GIFColors& global = data_->ColorTable;
-  int32_t index = IndexOfColor(global, background_);
-  if (global.Count > 0) GrayColorTable(global);
+  int32_t index = IndexOfColor(data_->ColorTable, background_);
+  if (data_->ColorTable.Count > 0) {
+    // Turned gray in data of our own: other documents, or the editor's undo
+    // history, may share the colours it has now.
+    UniqueData();
+    GrayColorTable(data_->ColorTable);
+  }
+  const GIFColors& global = data_->ColorTable;
   if (background_ != clNone)
     background_ = index >= 0 ? EntryColor(global.Entries[static_cast<size_t>(index)]) : GrayColor(background_);
   SetPaletteModified(true);

@@ -389,6 +389,8 @@ void GIFReaderImpl::Read() {
   GIFData& data = *image_.data_;
   data.BitsPerPixel = static_cast<uint8_t>((packed & 7) + 1);
   data.AspectRatio = screen[6];
+  data.ReadScreenFlags = packed & 0x78;
+  data.ReadBackgroundIndex = screen[5];
   if (packed & 0x80) {
     const int count = 1 << data.BitsPerPixel;
     if (in_.Remaining() < size_t(count) * 3) Note("the file ends inside its global colour table");

@@ -167,11 +167,20 @@ void GIFWriter::WriteGIF(GIFImage& image, Stream& stream, bool withLength) {
     uint8_t sizeBits = BitsForColorCount(global.Count);
     packed = static_cast<uint8_t>(0x80 + (sizeBits - 1) * 16 + ((data.BitsPerPixel - 1) & 7));
   }
+  if (data.ReadScreenFlags >= 0) packed = static_cast<uint8_t>((packed & ~0x78) | (data.ReadScreenFlags & 0x78));
   PutByte(out, packed);
+  // The index read is written back while it names what the document says:
+  // the same colour (of entries alike, the very one), or no colour at all
+  // (an index past the table).
+  const int readIndex = data.ReadBackgroundIndex;
   uint8_t backgroundIndex = 0;
   if (image.Background() != clNone && global.Count > 0) {
     int32_t index = IndexOfColor(global, image.Background());
+    if (readIndex >= 0 && readIndex < global.Count && EntryColor(global.Entries[size_t(readIndex)]) == image.Background())
+      index = readIndex;
     if (index >= 0) backgroundIndex = static_cast<uint8_t>(index);
+  } else if (image.Background() == clNone && readIndex >= global.Count) {
+    backgroundIndex = static_cast<uint8_t>(readIndex);
   }
   PutByte(out, backgroundIndex);
   PutByte(out, data.AspectRatio);

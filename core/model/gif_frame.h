@@ -152,6 +152,7 @@ class GIFFrame : public Persistent {
   void DrawFrame(Canvas& canvas, const Rect& rect, bool transparent);
 
  private:
+  friend class FrameState;
   friend class GIFImage;
   friend class GIFReaderImpl;
 

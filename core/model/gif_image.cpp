@@ -92,6 +92,21 @@ void GIFImage::RemoveFrame(int index) {
   Changed();
 }
 
+std::unique_ptr<GIFFrame> GIFImage::TakeFrame(int index) {
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
+  std::unique_ptr<GIFFrame> frame = std::move(frames_[static_cast<size_t>(index)]);
+  frames_.erase(frames_.begin() + index);
+  if (frameIndex_ >= Count()) --frameIndex_;
+  return frame;
+}
+
+void GIFImage::InsertFrame(int index, std::unique_ptr<GIFFrame> frame) {
+  if (index < 0 || index > Count()) RaiseListIndexError(index);
+  // A frame's table and screen rules depend on the document it belongs to.
+  if (!frame || frame->Owner() != this) RaiseGIFError("Cannot insert a frame of another document");
+  frames_.insert(frames_.begin() + index, std::move(frame));
+}
+
 void GIFImage::MoveFrame(int curIndex, int newIndex) {
   if (curIndex < 0 || curIndex >= Count()) RaiseListIndexError(curIndex);
   if (newIndex < 0 || newIndex >= Count()) RaiseListIndexError(newIndex);
@@ -183,6 +198,8 @@ void GIFImage::UniqueData() {
     throw;
   }
   copy->AspectRatio = data_->AspectRatio;
+  copy->ReadScreenFlags = data_->ReadScreenFlags;
+  copy->ReadBackgroundIndex = data_->ReadBackgroundIndex;
   copy->BitsPerPixel = data_->BitsPerPixel;
   copy->ColorTable = data_->ColorTable;
   SharedImage::Release(data_);

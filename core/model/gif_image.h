@@ -62,6 +62,16 @@ class GIFImage : public Graphic {
   virtual int AppendFrame(Graphic* graphic);
   void RemoveFrame(int index);
   void MoveFrame(int curIndex, int newIndex);
+  // Takes frame index out of the list without destroying it (to put it back
+  // with InsertFrame, or elsewhere). FrameIndex stays valid as RemoveFrame
+  // leaves it; the screen is not measured again and nothing is notified.
+  // Raises "List index out of bounds (%d)" outside 0..Count-1.
+  std::unique_ptr<GIFFrame> TakeFrame(int index);
+  // Puts a frame of this document (one taken out, or made for it) at index
+  // 0..Count, before the frame there. FrameIndex keeps its value; nothing is
+  // notified. Raises "List index out of bounds (%d)" outside 0..Count, and a
+  // GIF error for a frame of another document.
+  void InsertFrame(int index, std::unique_ptr<GIFFrame> frame);
   // The logical screen becomes the smallest that holds the screen a file
   // declared (for a document read from one) and every frame placed by an
   // edit; a new document's screen is the bounding box of its frames. Frames
@@ -144,6 +154,12 @@ class GIFImage : public Graphic {
   // SaveToStream with options (codec/gif_optimizer.cpp); without Optimize,
   // the same bytes as SaveToStream(stream).
   void SaveToStream(Stream& stream, const SaveOptions& options);
+  // A copy that shares no counted object with this document: rasters and
+  // animation-wide data of its own (the rasters' bytes shared until either
+  // side writes them), decoded pictures only for frames without a raster,
+  // no listeners. What another thread may save while this one goes on
+  // editing (model/detached_copy.cpp).
+  std::unique_ptr<GIFImage> DetachedCopy() const;
   void ReadData(Stream& stream) override;
   void WriteData(Stream& stream) override;
   // Clipboard (gif_clipboard.cpp): the "GIF Image" block, then a bitmap of
@@ -161,6 +177,7 @@ class GIFImage : public Graphic {
   void Changed() { Graphic::Changed(this); }
 
  private:
+  friend class DocumentValues;
   friend class GIFFrame;
   friend class GIFReader;
   friend class GIFReaderImpl;

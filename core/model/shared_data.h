@@ -38,6 +38,12 @@ class GIFData : public SharedImage {
  public:
   StringList Comment;        // document comment, one sub-block per line
   uint8_t AspectRatio = 0;   // screen descriptor byte, kept as read
+  // The screen descriptor's colour resolution and sort bits (0x78 of its
+  // packed byte) and its background index as a file had them; -1 for a
+  // document not read from a file. Metadata readers show them, so a save
+  // writes them back while they still say what the document holds.
+  int16_t ReadScreenFlags = -1;
+  int16_t ReadBackgroundIndex = -1;
   uint8_t BitsPerPixel = 0;  // size exponent of the global table (1..8)
   GIFColors ColorTable;      // the global colour table
   // Blocks after the last image that the document does not interpret

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -166,7 +167,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QCheckBox>("AlwaysOnTop")->isChecked());
     QVERIFY(!(window_->windowFlags() & Qt::WindowStaysOnTopHint));
     auto* depth = Find<QComboBox>("ColorDepthCombo");
-    QCOMPARE(depth->count(), 5);
+    QCOMPARE(depth->count(), 6);
     QCOMPARE(depth->currentText(), QStringLiteral("Frequency of use"));
     QCOMPARE(depth->itemText(4), QStringLiteral("Tripel "));
     QCOMPARE(Find<QLabel>("Status")->text(), QStringLiteral("Готово"));
@@ -272,7 +273,8 @@ class MainWindowTest : public QObject {
         {"CopyBtn", "Копировать", "Ctrl+C"},   {"PasteBtn", "Вставить", "Ctrl+V"},
         {"DeleteBtn", "Удалить", "Del"},       {"UpBtn", "Переместить вверх", "Ctrl+Up"},
         {"DownBtn", "Переместить вниз", "Ctrl+Down"}, {"PreviewBtn", "Предпросмотр", "F5"},
-        {"AboutBtn", "О программе", nullptr},
+        {"AboutBtn", "О программе", nullptr},  {"UndoBtn", "Отменить", "Ctrl+Z"},
+        {"RedoBtn", "Повторить", "Ctrl+Shift+Z"},
     };
     for (const auto& row : rows) {
       QString expected = QString::fromUtf8(row.hint);
@@ -281,6 +283,82 @@ class MainWindowTest : public QObject {
             QKeySequence(QString::fromLatin1(row.keys)).toString(QKeySequence::NativeText));
       QCOMPARE(Button(row.button)->toolTip(), expected);
     }
+  }
+
+  // Undo and Redo: their keys reach the layer wherever the focus is, also
+  // from a box with its own undo; the buttons are enabled and hinted as the
+  // layer says; keystrokes in one box are one step until the focus leaves.
+  void UndoAndRedoFollowTheLayer() {
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QToolButton* undo = Button("UndoBtn");
+    QToolButton* redo = Button("RedoBtn");
+    QVERIFY(undo->isVisible() && redo->isVisible());
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    const auto tip = [](const char* hint, const char* keys) {
+      return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(hint),
+                                           QKeySequence(QString::fromLatin1(keys)).toString(QKeySequence::NativeText));
+    };
+    Insert(WriteFile(dir_, "u1.gif", SolidGif({255, 0, 0}, 2, 2)));
+    Insert(WriteFile(dir_, "u2.gif", SolidGif({0, 0, 255}, 2, 2)));
+    GIFImage& document = window_->Commands().Document();
+    QTest::keyClick(window_.get(), Qt::Key_Delete);
+    QCOMPARE(document.Count(), 1);
+    QVERIFY(undo->isEnabled() && !redo->isEnabled());
+    QCOMPARE(undo->toolTip(), tip("Отменить: Удалить кадр", "Ctrl+Z"));
+    QCOMPARE(redo->toolTip(), tip("Повторить", "Ctrl+Shift+Z"));
+
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(document.Count(), 2);
+    QCOMPARE(document.FrameIndex(), 1);
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(redo->toolTip(), tip("Повторить: Удалить кадр", "Ctrl+Shift+Z"));
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(document.Count(), 1);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(document.Count(), 2);
+    QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(document.Count(), 1);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(window_->Commands().History().UndoSteps(), 2);  // the two inserts
+
+    // Typed into the delay box: one step, undone from inside the box.
+    auto* pages = Find<QTabWidget>("Pages");
+    pages->setCurrentIndex(2);
+    auto* delay = Find<QSpinBox>("DelayTime");
+    delay->setFocus(Qt::OtherFocusReason);
+    QVERIFY(QTest::qWaitFor([&] { return delay->hasFocus(); }));
+    delay->selectAll();
+    QTest::keyClicks(delay, QStringLiteral("25"));
+    QCOMPARE(document.Frames(1)->Delay(), 250u);
+    QCOMPARE(window_->Commands().History().UndoSteps(), 3);
+    QCOMPARE(undo->toolTip(), tip("Отменить: Задержка", "Ctrl+Z"));
+    // The focus leaves and comes back: what is typed now is another step.
+    Find<QSpinBox>("ImageLeft")->setFocus(Qt::TabFocusReason);
+    delay->setFocus(Qt::OtherFocusReason);
+    QVERIFY(QTest::qWaitFor([&] { return delay->hasFocus(); }));
+    QTest::keyClick(delay, Qt::Key_End);
+    QTest::keyClicks(delay, QStringLiteral("0"));
+    QCOMPARE(document.Frames(1)->Delay(), 2500u);
+    QCOMPARE(window_->Commands().History().UndoSteps(), 4);
+    QTest::keyClick(delay, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(document.Frames(1)->Delay(), 250u);
+    QTest::keyClick(delay, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(document.Frames(1)->Delay(), 0u);
+    QCOMPARE(delay->text(), QStringLiteral("0"));
+    QTest::keyClick(delay, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(document.Frames(1)->Delay(), 250u);
+  }
+
+  // "Сохранять вид кадров": on at start, and the layer follows the box.
+  void KeepFramesLookOption() {
+    auto* box = Find<QCheckBox>("KeepLookBox");
+    QVERIFY(box->isChecked());
+    QVERIFY(window_->Commands().KeepFramesLook());
+    QTest::mouseClick(Find<QLabel>("KeepLookLabel"), Qt::LeftButton);
+    QVERIFY(!box->isChecked());
+    QVERIFY(!window_->Commands().KeepFramesLook());
+    box->setChecked(true);
+    QVERIFY(window_->Commands().KeepFramesLook());
   }
 
   void LoadingStatusIsShownWhole() {

@@ -135,7 +135,8 @@ TEST_F(DocumentCommandsTest, ANewWindow) {
   for (Command c : {Command::New, Command::Open, Command::Insert, Command::About}) EXPECT_TRUE(On(c));
   EXPECT_FALSE(commands_->DocumentModified());
   EXPECT_EQ(commands_->OpenDialog().defaultExtension, "gif");
-  EXPECT_EQ(commands_->SaveDialog().filter, "CompuServe GIF Image (*.gif)|*.gif");
+  // The animation, or its frames as pictures.
+  EXPECT_EQ(commands_->SaveDialog().filter, "CompuServe GIF Image (*.gif)|*.gif|PNG: кадры по отдельности (*.png)|*.png");
 
   // Paste is on when the clipboard holds a picture as the window appears.
   Bitmap bitmap;
@@ -572,10 +573,12 @@ TEST_F(DocumentCommandsTest, FilesDroppedWhileBusyComeInWhenItIsOver) {
   view_.onPendingInput = nullptr;
   ASSERT_TRUE(dropped);
   ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
-  ASSERT_EQ(Doc().Count(), 5);
+  // The animation dropped brings both its frames.
+  ASSERT_EQ(Doc().Count(), 6);
   EXPECT_EQ(Doc().Frames(3)->Width(), 2);
   EXPECT_EQ(Doc().Frames(4)->Width(), 4);
-  EXPECT_EQ(Doc().FrameIndex(), 4);
+  EXPECT_EQ(Doc().Frames(5)->Width(), 4);
+  EXPECT_EQ(Doc().FrameIndex(), 5);
   EXPECT_EQ(commands_->FileName(), (dir_ / "three.gif").string());
   EXPECT_TRUE(commands_->DocumentModified());
 
@@ -593,7 +596,7 @@ TEST_F(DocumentCommandsTest, FilesDroppedWhileBusyComeInWhenItIsOver) {
   view_.onPendingInput = nullptr;
   ASSERT_TRUE(dropped);
   ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
-  EXPECT_EQ(Doc().Count(), 6);
+  EXPECT_EQ(Doc().Count(), 7);
   EXPECT_TRUE(commands_->DocumentModified());
 }
 

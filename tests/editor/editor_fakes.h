@@ -22,6 +22,7 @@ class FakeView : public EditorView {
   std::vector<int> progress;
   std::string caption;
   std::map<Command, bool> enabled;
+  std::map<Command, std::string> hints;
   int scrollMaximum = 0;
   bool scrollEnabled = false;
   int scrollPosition = 0;
@@ -43,6 +44,7 @@ class FakeView : public EditorView {
   void SetProgress(int percent) override { progress.push_back(percent); }
   void SetCaption(const std::string& text) override { caption = text; }
   void SetCommandEnabled(Command command, bool value) override { enabled[command] = value; }
+  void SetCommandHint(Command command, const std::string& hint) override { hints[command] = hint; }
   void SetScrollRange(int maximum) override {
     scrollMaximum = maximum;
     if (scrollPosition > maximum) SetScrollPosition(maximum);

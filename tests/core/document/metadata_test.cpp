@@ -136,6 +136,51 @@ TEST(Metadata, BlocksOfAnOddLayoutAreKeptAsRead) {
   }
 }
 
+// The screen descriptor's colour resolution, sort flag and background index
+// are what giflib and metadata readers report: a save keeps them as read
+// while the document still means the same.
+TEST(Metadata, ScreenDescriptorBytesAreKeptAsRead) {
+  const std::vector<Rgb> twoBlacks = {{0, 0, 0}, {255, 0, 0}, {0, 0, 0}, {0, 0, 255}};
+  struct Case {
+    const char* what;
+    uint8_t packed;      // with the 4-entry table's size bits
+    uint8_t background;
+  } cases[] = {
+      {"resolution 8 bits, sorted", 0xF9, 1},
+      {"resolution 1 bit", 0x81, 3},
+      {"an index past the table: no colour", 0xF1, 200},
+      {"the second of two alike entries", 0xA1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes original = GifBuilder()
+                         .Header()
+                         .Screen(8, 6, twoBlacks)
+                         .GraphicControl(10)
+                         .SimpleImage(0, 0, 8, 6, Pixels(0))
+                         .GraphicControl(10)
+                         .SimpleImage(0, 0, 8, 6, Pixels(1))
+                         .Trailer()
+                         .bytes();
+    original[10] = c.packed;
+    original[11] = c.background;
+    GIFImage image;
+    LoadGif(image, original);
+    const Bytes saved = Save(image);
+    ASSERT_GT(saved.size(), 12u);
+    EXPECT_EQ(saved[10], c.packed);
+    EXPECT_EQ(saved[11], c.background);
+  }
+
+  // A background the user picks is written as its entry's index.
+  Bytes original = GifBuilder().Header().Screen(8, 6, twoBlacks).SimpleImage(0, 0, 8, 6, Pixels(0)).Trailer().bytes();
+  original[11] = 200;
+  GIFImage image;
+  LoadGif(image, original);
+  image.SetBackground(0x0000FF);  // red, entry 1
+  EXPECT_EQ(Save(image)[11], 1);
+}
+
 TEST(Metadata, TheLoopingBlockOfASingleFrameIsKept) {
   for (int repeats : {0, 3, 65535}) {
     SCOPED_TRACE(repeats);

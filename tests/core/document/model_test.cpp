@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/document_state.h"
 #include "model/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
@@ -114,6 +115,124 @@ TEST(Document, MoveFrameMovesAndSelects) {
   image.MoveFrame(0, 1);
   EXPECT_EQ(image.Frames(1), first);
   EXPECT_EQ(image.FrameIndex(), 1);
+}
+
+// Frames taken out live on and go back in where asked; the current frame
+// stays valid and nothing is notified.
+TEST(Document, TakeFrameAndInsertFrame) {
+  GIFImage image;
+  test::LoadGif(image, test::ThreeFrameGif());
+  image.SetFrameIndex(2);
+  ChangeCounter changes(image);
+  GIFFrame* last = image.Frames(2);
+  std::unique_ptr<GIFFrame> taken = image.TakeFrame(2);
+  EXPECT_EQ(taken.get(), last);
+  EXPECT_EQ(image.Count(), 2);
+  EXPECT_EQ(image.FrameIndex(), 1);
+  image.InsertFrame(0, std::move(taken));
+  EXPECT_EQ(image.Frames(0), last);
+  EXPECT_EQ(image.Frames(0)->Delay(), 300u);
+  EXPECT_EQ(image.FrameIndex(), 1);
+  EXPECT_EQ(changes.count, 0);
+
+  EXPECT_THROW(image.TakeFrame(3), EListError);
+  EXPECT_THROW(image.InsertFrame(4, std::make_unique<GIFFrame>(&image)), EListError);
+  GIFImage other;
+  EXPECT_THROW(image.InsertFrame(0, std::make_unique<GIFFrame>(&other)), EInvalidGraphicOperation);
+  EXPECT_EQ(image.Count(), 3);
+  image.InsertFrame(3, std::make_unique<GIFFrame>(&image));
+  EXPECT_EQ(image.Count(), 4);
+}
+
+// A frame made from its record is the frame as it was: the same raster, its
+// properties and blocks; a record describes the frame until any of them
+// changes, and is then replaced, not changed.
+TEST(State, AFrameRecordMakesTheFrameAgain) {
+  GIFImage image;
+  test::LoadGif(image, test::ThreeFrameGif());
+  GIFFrame& frame = *image.Frames(2);
+  frame.SetComment({"note"});
+  frame.SetOrigin(Point{3, 1});
+  const auto record = std::make_shared<const FrameState>(frame);
+  EXPECT_TRUE(record->Describes(frame));
+  EXPECT_EQ(FrameState::Of(frame, record), record);
+
+  const std::unique_ptr<GIFFrame> again = record->MakeFrame(image);
+  EXPECT_EQ(again->Owner(), &image);
+  EXPECT_EQ(again->Item(), frame.Item());
+  EXPECT_EQ(again->Bitmap(), nullptr);  // decoded on first use
+  EXPECT_EQ(again->Origin(), (Point{3, 1}));
+  EXPECT_EQ(again->Delay(), 300u);
+  EXPECT_EQ(again->TransparentColor(), frame.TransparentColor());
+  EXPECT_EQ(again->HasLocalColorTable(), frame.HasLocalColorTable());
+  EXPECT_EQ(*again->LocateComment(false), StringList{"note"});
+  EXPECT_TRUE(record->Describes(*again));
+  EXPECT_EQ(again->DecodedBitmap()->Pixel(0, 0), frame.DecodedBitmap()->Pixel(0, 0));
+
+  frame.SetDelay(50);
+  EXPECT_FALSE(record->Describes(frame));
+  EXPECT_NE(FrameState::Of(frame, record), record);
+  frame.SetDelay(300);
+  frame.Comment().push_back("more");
+  EXPECT_FALSE(record->Describes(frame));
+  EXPECT_EQ(*again->LocateComment(false), StringList{"note"});
+}
+
+// The animation-wide values go back as they were, sharing the data they
+// recorded; the current frame stays within the frames there are.
+TEST(State, DocumentValuesGoBack) {
+  GIFImage image;
+  test::LoadGif(image, test::ThreeFrameGif());
+  image.SetFrameIndex(2);
+  const DocumentValues before(image);
+  GIFData* data = image.Data();
+  EXPECT_EQ(data->RefCount(), 2);
+  image.SetComment({"changed"});
+  image.SetBackground(RGB(1, 2, 3));
+  image.SetLoopEnabled(false);
+  image.SetRepeats(7);
+  EXPECT_NE(image.Data(), data);  // made its own: the record keeps the old
+  EXPECT_FALSE(DocumentValues(image).SameAs(before));
+  image.RemoveFrame(2);
+  ChangeCounter changes(image);
+  before.ApplyTo(image);
+  EXPECT_EQ(image.Data(), data);
+  EXPECT_TRUE(image.Comment().empty());
+  EXPECT_EQ(image.Background(), RGB(0, 0, 0));
+  EXPECT_TRUE(image.LoopEnabled());
+  EXPECT_EQ(image.Repeats(), 0);
+  EXPECT_EQ(image.FrameIndex(), 1);
+  EXPECT_EQ(changes.count, 0);
+  EXPECT_TRUE(DocumentValues(image).SameAs(before));
+}
+
+// Data and rasters another holder shares are never written in place: a
+// record taken before grayscale, or before the first frame of a new
+// document gives it its global table, keeps its colours exactly.
+TEST(State, SharedDataIsNotWrittenInPlace) {
+  GIFImage image;
+  test::LoadGif(image, test::ThreeFrameGif());
+  const DocumentValues values(image);
+  std::vector<std::shared_ptr<const FrameState>> records;
+  std::vector<GIFColors> tables;
+  for (int i = 0; i < image.Count(); ++i) {
+    records.push_back(std::make_shared<const FrameState>(*image.Frames(i)));
+    tables.push_back(image.Frames(i)->Item()->ColorTable);
+  }
+  const GIFColors global = image.Data()->ColorTable;
+  image.ConvertToGrayscale(true);
+  EXPECT_EQ(image.Data()->ColorTable.Entries[1], (GIFColorEntry{76, 76, 76}));
+  EXPECT_EQ(values.Data()->ColorTable, global);
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i]->Item()->ColorTable, tables[i]) << i;
+
+  GIFImage fresh;
+  const DocumentValues empty(fresh);
+  Bitmap picture;
+  picture.NewDib(2, 2, 8, std::vector<RGBQuad>(256, RGBQuad{9, 8, 7, 0}));
+  fresh.AppendFrame(&picture);
+  fresh.EncodeAllFrames(true);
+  EXPECT_EQ(fresh.Data()->ColorTable.Count, 256);
+  EXPECT_EQ(empty.Data()->ColorTable.Count, 0);
 }
 
 TEST(Document, RepeatsClampAt30000) {

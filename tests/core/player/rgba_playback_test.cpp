@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/player/player_fixtures.h"
+#include "model/gif_frame.h"
 #include "model/gif_image.h"
 
 namespace lorvane {
@@ -92,6 +93,46 @@ TEST(RgbaPlaybackTest, PicturesFrameByFrame) {
     EXPECT_FALSE(playback.Step());
     EXPECT_EQ(playback.FrameIndex(), static_cast<int>(c.pictures.size()) - 1);
   }
+}
+
+// What the editor composes an edited sequence with: frames shown in any
+// order, disposed of early, areas cleared, on a screen of a given size.
+TEST(RgbaPlaybackTest, ShowsFramesOfAnySequence) {
+  GIFImage image;
+  test::LoadAnimation(image, 3, 2, {{0, 0, "RR/RR", 1}, {1, 0, "GG", 3}, {0, 1, "B", 2}});
+  GIFFrame& red = *image.Frames(0);
+  GIFFrame& green = *image.Frames(1);
+  GIFFrame& blue = *image.Frames(2);
+
+  RgbaPlayback playback(image, 3, 2);
+  playback.DisposeShown();  // nothing shown: nothing to dispose of
+  EXPECT_EQ(Picture(playback), ".../...");
+  playback.Show(blue);
+  playback.Show(red);
+  EXPECT_EQ(Picture(playback), "RR./RR.") << "blue cleared itself";
+  playback.Show(green);
+  EXPECT_EQ(playback.FrameIndex(), 2);
+  EXPECT_EQ(Picture(playback), "RGG/RR.");
+  const RgbaPlayback::Area area = playback.ShownArea();
+  EXPECT_EQ(area.left, 1);
+  EXPECT_EQ(area.top, 0);
+  EXPECT_EQ(area.right, 3);
+  EXPECT_EQ(area.bottom, 1);
+  EXPECT_EQ(playback.ShownDisposal(), gdRestorePrevious);
+  playback.DisposeShown();
+  EXPECT_EQ(Picture(playback), "RR./RR.");
+  playback.ClearArea({1, -5, 9, 1});  // clipped to the screen
+  EXPECT_EQ(Picture(playback), "R../RR.");
+  // Green was disposed of already: showing the next does not restore what
+  // lay under it again.
+  playback.Show(blue);
+  EXPECT_EQ(Picture(playback), "R../BR.");
+
+  // A screen other than the document's: frames clipped to it.
+  RgbaPlayback small(image, 2, 1);
+  small.Show(green);
+  EXPECT_EQ(Picture(small), ".G");
+  EXPECT_EQ(small.ShownArea().right, 2);
 }
 
 }  // namespace
