@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Colour error of dithered reductions to 256 colours: Lorvane (median cut
 over the whole colour range, "fine", plus
-Floyd-Steinberg, through lorvane-cli; --method names another reduction) beside ImageMagick
+Floyd-Steinberg, through lorvane-cli; --method names another reduction) beside pngquant
+(libimagequant, its default Floyd-Steinberg), ImageMagick
 (-dither FloydSteinberg -colors 256) and Pillow (its median cut palette,
 then quantize onto it with Floyd-Steinberg) on the same pictures, as the mean CIEDE2000 difference per
 pixel and as PSNR. The pictures are made here: smooth fractal "photographs"
-and gradients. Needs Debian's python3-pil and python3-numpy, and
-ImageMagick.
+and gradients. Needs Debian's python3-pil and python3-numpy, pngquant and
+ImageMagick. bench/photo_colours.py measures real photographs.
 
     bench/dither_quality.py [--method METHOD] [path/to/lorvane-cli]
 """
@@ -91,7 +92,7 @@ def make_pictures(folder):
     paths = {}
     for name, recipe in recipes.items():
         path = os.path.join(folder, name + ".png")
-        subprocess.run(["convert"] + recipe + ["-depth", "8", "-type", "TrueColor", path],
+        subprocess.run(["convert-im6.q16"] + recipe + ["-depth", "8", "-type", "TrueColor", path],
                        check=True, capture_output=True)
         paths[name] = path
     return paths
@@ -106,8 +107,8 @@ def main():
     cli = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "build", "cli", "lorvane-cli")
     with tempfile.TemporaryDirectory() as folder:
         pictures = make_pictures(folder)
-        print("%-12s %22s %22s %22s" % ("picture", "Lorvane (dE00, PSNR)", "ImageMagick", "Pillow"))
-        totals = np.zeros(3)
+        print("%-12s %22s %22s %22s %22s" % ("picture", "Lorvane (dE00, PSNR)", "pngquant", "ImageMagick", "Pillow"))
+        totals = np.zeros(4)
         for name, path in pictures.items():
             original = Image.open(path).convert("RGB")
             bmp = os.path.join(folder, name + ".bmp")
@@ -115,18 +116,20 @@ def main():
             ours_bmp = os.path.join(folder, name + "-ours.bmp")
             subprocess.run([cli, "reduce", bmp, ours_bmp, "--method", method, "--dither", "fs"], check=True,
                            capture_output=True)
+            pq_png = os.path.join(folder, name + "-pq.png")
+            subprocess.run(["pngquant", "--force", "--output", pq_png, "256", path], check=True, capture_output=True)
             im_png = os.path.join(folder, name + "-im.png")
-            subprocess.run(["convert", path, "-dither", "FloydSteinberg", "-colors", "256", im_png], check=True,
+            subprocess.run(["convert-im6.q16", path, "-dither", "FloydSteinberg", "-colors", "256", im_png], check=True,
                            capture_output=True)
             # Pillow dithers only onto a palette it is given, so its median
             # cut palette is made first and the picture quantized onto it.
             palette = original.quantize(256, dither=Image.Dither.NONE)
             pillow = original.quantize(palette=palette, dither=Image.Dither.FLOYDSTEINBERG)
-            results = [scores(original, Image.open(ours_bmp)), scores(original, Image.open(im_png)),
-                       scores(original, pillow)]
+            results = [scores(original, Image.open(ours_bmp)), scores(original, Image.open(pq_png)),
+                       scores(original, Image.open(im_png)), scores(original, pillow)]
             totals += [r[0] for r in results]
-            print("%-12s %22s %22s %22s" % (name, *["%8.3f %8.2f dB" % r for r in results]))
-        print("%-12s %22s %22s %22s" % ("mean dE00", *["%8.3f" % (t / len(pictures)) for t in totals]))
+            print("%-12s %22s %22s %22s %22s" % (name, *["%8.3f %8.2f dB" % r for r in results]))
+        print("%-12s %22s %22s %22s %22s" % ("mean dE00", *["%8.3f" % (t / len(pictures)) for t in totals]))
 
 
 if __name__ == "__main__":

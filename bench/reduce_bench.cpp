@@ -4,6 +4,12 @@
 // fewer than 256 colours. The reduction alone, in place on a copy of the
 // rows, is shown beside it. For reference, the same photo-like picture goes
 // through ImageMagick's `convert +dither -colors 256` when it is installed.
+//
+//     reduce_bench                   all of the above
+//     reduce_bench --photo FILE.bmp  the fine method on a photograph (24-bit
+//                                    BMP): the palette, each dithering onto
+//                                    it, and the whole reduction with
+//                                    Floyd-Steinberg, best of 5 runs
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -172,7 +178,52 @@ void RunDithering(Bitmap& bitmap) {
   }
 }
 
-int main() {
+// The fine method on a photograph read from a file.
+void RunPhoto(const char* path) {
+  Bitmap bitmap;
+  bitmap.LoadFromFile(path);
+  if (bitmap.BitCount() != 24) bitmap.SetPixelFormat(pd24Bit);
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const double megapixels = double(width) * height / 1e6;
+  const size_t rowsSize = static_cast<size_t>(ScanLineBytes(width, 24, 32)) * height;
+  const std::vector<uint8_t> original(bitmap.Bits(), bitmap.Bits() + rowsSize);
+  std::vector<uint8_t> rows(rowsSize);
+  std::vector<uint8_t> dest(static_cast<size_t>(ScanLineBytes(width, 8, 32)) * height);
+  RGBQuad table[256];
+  int colors = 0;
+  auto best = [](const std::function<void()>& run) {
+    double seconds = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      run();
+      seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return seconds;
+  };
+  std::printf("%s, %dx%d, fine method, best of 5:\n", path, width, height);
+  const double palette =
+      best([&] { colors = ReduceColors(rmFineQuantizing, width, height, original.data(), dest.data(), table); });
+  std::printf("  %-34s %8.1f ms %8.1f MP/s\n", "palette and nearest mapping", palette * 1e3, megapixels / palette);
+  const std::pair<const char*, DitherMethod> kDithers[] = {
+      {"nearest", dmNone}, {"Floyd-Steinberg", dmFloydSteinberg}, {"ordered 8x8", dmOrdered}};
+  for (const auto& [name, dither] : kDithers) {
+    const double seconds =
+        best([&] { DitherToPalette(dither, width, height, original.data(), dest.data(), table, colors); });
+    std::printf("  mapping onto its %d colours, %-16s %5.1f ms %8.1f MP/s\n", colors, name, seconds * 1e3,
+                megapixels / seconds);
+  }
+  const double whole = best([&] {
+    rows = original;
+    ReduceColors(rmFineQuantizing, width, height, rows.data(), rows.data(), table, dmFloydSteinberg);
+  });
+  std::printf("  %-34s %8.1f ms %8.1f MP/s\n", "whole reduction, Floyd-Steinberg", whole * 1e3, megapixels / whole);
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--photo") == 0) {
+    RunPhoto(argv[2]);
+    return 0;
+  }
   Bitmap photo;
   MakePhotoLike(photo);
   Bitmap few;

@@ -448,7 +448,9 @@ void DocumentCommands::InsertFile(const std::string& path) {
   openDialog_.initialFolder = FolderOf(path);
   try {
     const std::unique_ptr<Graphic> picture = PictureRegistry::Instance().LoadPicture(path);
-    if (const auto* animation = dynamic_cast<GIFImage*>(picture.get()); animation && animation->Count() > 1) {
+    // An animated GIF, cursor or WebP brings all its frames; anything else,
+    // a still picture, one frame at the end.
+    if (IsAnimation(*picture)) {
       InsertAnimation(path);
       return;
     }

@@ -117,11 +117,12 @@ class DocumentCommands {
   // Opens the file as Open does after its dialog (a file named on the
   // command line), and reports its failure as Execute does.
   void OpenFile(const std::string& path);
-  // Inserts picture files as Insert does after its dialog, one frame each,
-  // in order (files dropped on the window); a file that cannot be taken is
-  // reported and the others still come. Files that arrive while a command
-  // runs (a load, a save, an encoding, or a dialog) wait, and are inserted
-  // as soon as it is over.
+  // Inserts picture files as Insert does after its dialog, in order (files
+  // dropped on the window): a still picture as one frame at the end, an
+  // animation (GIF, cursor, WebP) with all its frames after the current
+  // one; a file that cannot be taken is reported and the others still come.
+  // Files that arrive while a command runs (a load, a save, an encoding, or
+  // a dialog) wait, and are inserted as soon as it is over.
   void InsertFiles(const std::vector<std::string>& paths);
 
   // The commands themselves, raising their errors (Execute reports them).
@@ -214,7 +215,8 @@ class DocumentCommands {
   // The size shown is counted again.
   void UpdateSaveSize();
   void InsertFile(const std::string& path);
-  // An animated GIF: all its frames, after the current frame.
+  // An animation (GIF, cursor, WebP): all its frames, after the current
+  // frame.
   void InsertAnimation(const std::string& path);
   void AppendAndEncode(Graphic& graphic);
   void BeginBusy();

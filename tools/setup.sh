@@ -10,7 +10,7 @@ LORVANE_PACKAGES=(
   qt6-base-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
   qt6-image-formats-plugins qt6-svg-dev
   libwmf-dev libemf2svg-dev fonts-urw-base35
-  imagemagick
+  imagemagick gifsicle
   fonts-dejavu-core
   xvfb xauth
   clang libclang-rt-14-dev

@@ -81,6 +81,12 @@ uint16_t ColorsForBitCount(uint16_t bitCount) {
 
 }  // namespace
 
+uint32_t JiffiesToHundredths(uint32_t jiffies) {
+  if (jiffies == 0) return 0;
+  const uint64_t hundredths = (uint64_t(jiffies) * 100 + 30) / 60;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(hundredths, 1, 65535));
+}
+
 AniImage::AniImage() = default;
 
 AniImage::~AniImage() = default;
@@ -89,6 +95,7 @@ void AniImage::Clear() {
   const bool hadIcons = !iconFrames_.empty();
   iconFrames_.clear();
   stepSequence_.clear();
+  stepRates_.clear();
   stepCount_ = 0;
   header_ = AniHeader{};
   maxImageColors_ = 0;
@@ -152,6 +159,11 @@ void AniImage::Parse(const std::vector<uint8_t>& data) {
       stepSequence_.resize(static_cast<size_t>(stepCount_));
       for (int32_t i = 0; i < stepCount_; ++i)
         stepSequence_[static_cast<size_t>(i)] = static_cast<int32_t>(GetU32(in.Here() + 4 * static_cast<size_t>(i)));
+      in.SkipChunk(size);
+    } else if (IdIs(id, "rate")) {
+      if (!in.Holds(size)) break;
+      stepRates_.resize(static_cast<size_t>(size / 4));
+      for (size_t i = 0; i < stepRates_.size(); ++i) stepRates_[i] = GetU32(in.Here() + 4 * i);
       in.SkipChunk(size);
     } else if (IdIs(id, "LIST")) {
       if (size < 0) break;
@@ -229,6 +241,12 @@ std::unique_ptr<lorvane::Icon> AniImage::ReadIconChunk(const uint8_t* data, size
     return nullptr;
   }
   return icon;
+}
+
+uint32_t AniImage::StepRate(int32_t index) const {
+  if (index < 0 || index >= stepCount_) return 0;
+  if (static_cast<size_t>(index) < stepRates_.size()) return stepRates_[static_cast<size_t>(index)];
+  return header_.DisplayRate;
 }
 
 void AniImage::SetStepIndex(int32_t value) {

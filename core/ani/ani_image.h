@@ -7,9 +7,10 @@
 //   "RIFF" size "ACON"
 //     "anih"  nine 32-bit values (AniHeader)
 //     "seq "  icon index per step, 32 bits each (optional)
+//     "rate"  display time per step in 1/60 s, 32 bits each (optional)
 //     "LIST" size "fram"
 //        "icon" size <ICO or CUR file image>   ... one per icon
-//     anything else ("rate", "LIST" "INFO", ...) is skipped
+//     anything else ("LIST" "INFO", ...) is skipped
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,10 @@ struct AniHeader {
 
 inline constexpr uint32_t kAniFlagIcon = 1;
 inline constexpr uint32_t kAniFlagSequence = 2;
+
+// A step's display time in jiffies (1/60 s) as a GIF delay in hundredths of
+// a second, rounded to the nearest, at least 1 when not 0, at most 65535.
+uint32_t JiffiesToHundredths(uint32_t jiffies);
 
 // One icon of a cursor.
 class IconFrame : public Persistent {
@@ -100,6 +105,13 @@ class AniImage : public Graphic {
   // then shows icon i).
   const std::vector<int32_t>& StepSequence() const { return stepSequence_; }
   int32_t StepCount() const { return stepCount_; }
+  // Display time per step in jiffies (1/60 s) from "rate"; empty when the
+  // file has none.
+  const std::vector<uint32_t>& StepRates() const { return stepRates_; }
+  // How long step index shows, in jiffies: its "rate" entry, or the
+  // header's DisplayRate for a step the chunk does not reach; 0 outside
+  // 0..StepCount-1.
+  uint32_t StepRate(int32_t index) const;
   // Current step; -1 when none.
   int32_t StepIndex() const { return stepIndex_; }
   // Makes step value current and notifies, when 0 <= value < StepCount and
@@ -133,6 +145,7 @@ class AniImage : public Graphic {
   AniHeader header_;
   std::vector<std::unique_ptr<IconFrame>> iconFrames_;
   std::vector<int32_t> stepSequence_;
+  std::vector<uint32_t> stepRates_;
   int32_t stepCount_ = 0;
   int32_t stepIndex_ = -1;
   uint16_t maxImageColors_ = 0;

@@ -1,10 +1,11 @@
 #include "colour/dither.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "colour/nearest_colour.h"
+#include "colour/nearest_entry.h"
 #include "colour/pixel_format.h"
 
 namespace lorvane {
@@ -12,29 +13,6 @@ namespace lorvane {
 DitherMethod DefaultDither = dmNone;
 
 namespace {
-
-// The nearest palette entry of a colour, looked up through a cache of 5 bits
-// a channel filled on demand: a picture needs the nearest entries of only a
-// small part of the colour cube, and each is searched once, at the centre of
-// its cell.
-class NearestEntry {
- public:
-  NearestEntry(const RGBQuad* table, int count) : cache_(size_t(1) << 15, -1) {
-    for (int i = 0; i < count; ++i) entries_.Add(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
-    entries_.Sort();
-  }
-
-  uint8_t operator()(int r, int g, int b) {
-    const size_t key = size_t(r >> 3) << 10 | size_t(g >> 3) << 5 | size_t(b >> 3);
-    int16_t& cached = cache_[key];
-    if (cached < 0) cached = static_cast<int16_t>(entries_.Find((r & ~7) | 4, (g & ~7) | 4, (b & ~7) | 4));
-    return static_cast<uint8_t>(cached);
-  }
-
- private:
-  NearestPoint<int> entries_;
-  std::vector<int16_t> cache_;
-};
 
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
@@ -53,7 +31,78 @@ int OrderedSpread(int count) {
   return 255 / (levels - 1);
 }
 
+// What a dithering asked of each entry: the sum of the colours (before the
+// choice) mapped to it, and their number.
+struct Asked {
+  double r = 0, g = 0, b = 0, n = 0;
+};
+
+// Floyd–Steinberg: errors for this row and the next, with a pixel of margin
+// at either end; the scan turns at each row. Errors are kept whole (not
+// rounded to levels) so that no part of them is lost on the way. Without
+// dest nothing is written, and with asked the colours asked are summed.
+void FloydSteinberg(int width, int height, const uint8_t* source, uint8_t* dest, const RGBQuad* table,
+                    NearestEntry& nearest, Asked* asked) {
+  const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
+  const size_t destRow = static_cast<size_t>(ScanLineBytes(width, 8, 32));
+  std::vector<float> current(size_t(width + 2) * 3, 0), next(size_t(width + 2) * 3, 0);
+  std::vector<uint8_t> scratch(dest ? 0 : size_t(width));
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* in = source + size_t(r) * sourceRow;
+    uint8_t* out = dest ? dest + size_t(r) * destRow : scratch.data();
+    const bool forward = (r & 1) == 0;
+    const int step = forward ? 1 : -1;
+    std::fill(next.begin(), next.end(), 0.0f);
+    for (int i = 0, x = forward ? 0 : width - 1; i < width; ++i, x += step) {
+      float* e = &current[size_t(x + 1) * 3];
+      const float wanted[3] = {std::clamp(in[3 * x + 2] + e[0], 0.0f, 255.0f),
+                               std::clamp(in[3 * x + 1] + e[1], 0.0f, 255.0f),
+                               std::clamp(in[3 * x] + e[2], 0.0f, 255.0f)};
+      const uint8_t index = nearest(int(wanted[0] + 0.5f), int(wanted[1] + 0.5f), int(wanted[2] + 0.5f));
+      out[x] = index;
+      if (asked) {
+        Asked& a = asked[index];
+        a.r += wanted[0], a.g += wanted[1], a.b += wanted[2], a.n += 1;
+      }
+      const RGBQuad& c = table[index];
+      const float errors[3] = {wanted[0] - c.rgbRed, wanted[1] - c.rgbGreen, wanted[2] - c.rgbBlue};
+      float* ahead = &current[size_t(x + 1 + step) * 3];
+      float* below = &next[size_t(x + 1) * 3];
+      float* belowAhead = &next[size_t(x + 1 + step) * 3];
+      float* belowBehind = &next[size_t(x + 1 - step) * 3];
+      for (int k = 0; k < 3; ++k) {
+        ahead[k] += errors[k] * (7.0f / 16);
+        belowBehind[k] += errors[k] * (3.0f / 16);
+        below[k] += errors[k] * (5.0f / 16);
+        belowAhead[k] += errors[k] * (1.0f / 16);
+      }
+    }
+    std::swap(current, next);
+  }
+}
+
 }  // namespace
+
+void RefineForDithering(int width, int height, const uint8_t* source, RGBQuad* table, int count) {
+  count = std::clamp(count, 1, 256);
+  // A small step: the colours asked depend on the palette, and a whole step
+  // overshoots (entries pushed outwards ask for still more), raising the
+  // error of each pixel more than it lowers the error seen from afar.
+  constexpr double kBlend = 0.05;
+  NearestEntry nearest(table, count);
+  Asked asked[256];
+  FloydSteinberg(width, height, source, nullptr, table, nearest, asked);
+  for (int i = 0; i < count; ++i) {
+    const Asked& a = asked[i];
+    if (a.n <= 0) continue;
+    auto step = [&](uint8_t& channel, double sum) {
+      channel = static_cast<uint8_t>(std::clamp(std::lround(channel + kBlend * (sum / a.n - channel)), 0L, 255L));
+    };
+    step(table[i].rgbRed, a.r);
+    step(table[i].rgbGreen, a.g);
+    step(table[i].rgbBlue, a.b);
+  }
+}
 
 void DitherToPalette(DitherMethod method, int width, int height, const uint8_t* source, uint8_t* dest,
                      const RGBQuad* table, int count) {
@@ -85,38 +134,7 @@ void DitherToPalette(DitherMethod method, int width, int height, const uint8_t* 
     }
     return;
   }
-
-  // Floyd–Steinberg: errors in sixteenths, for this row and the next, with a
-  // pixel of margin at either end; the scan turns at each row.
-  std::vector<int> current(size_t(width + 2) * 3, 0), next(size_t(width + 2) * 3, 0);
-  for (int r = 0; r < height; ++r) {
-    const uint8_t* in = source + size_t(r) * sourceRow;
-    uint8_t* out = dest + size_t(r) * destRow;
-    const bool forward = (r & 1) == 0;
-    const int step = forward ? 1 : -1;
-    std::fill(next.begin(), next.end(), 0);
-    for (int i = 0, x = forward ? 0 : width - 1; i < width; ++i, x += step) {
-      int* e = &current[size_t(x + 1) * 3];
-      const int red = Clamp255(in[3 * x + 2] + (e[0] + 8) / 16);
-      const int green = Clamp255(in[3 * x + 1] + (e[1] + 8) / 16);
-      const int blue = Clamp255(in[3 * x] + (e[2] + 8) / 16);
-      const uint8_t index = nearest(red, green, blue);
-      out[x] = index;
-      const RGBQuad& c = table[index];
-      const int errors[3] = {red - c.rgbRed, green - c.rgbGreen, blue - c.rgbBlue};
-      int* ahead = &current[size_t(x + 1 + step) * 3];
-      int* below = &next[size_t(x + 1) * 3];
-      int* belowAhead = &next[size_t(x + 1 + step) * 3];
-      int* belowBehind = &next[size_t(x + 1 - step) * 3];
-      for (int k = 0; k < 3; ++k) {
-        ahead[k] += errors[k] * 7;
-        belowBehind[k] += errors[k] * 3;
-        below[k] += errors[k] * 5;
-        belowAhead[k] += errors[k];
-      }
-    }
-    std::swap(current, next);
-  }
+  FloydSteinberg(width, height, source, dest, table, nearest, nullptr);
 }
 
 }  // namespace lorvane

@@ -32,4 +32,12 @@ extern DitherMethod DefaultDither;
 void DitherToPalette(DitherMethod method, int width, int height, const uint8_t* source, uint8_t* dest,
                      const RGBQuad* table, int count);
 
+// Moves each of the first `count` entries of `table` a twentieth of the way
+// to the mean of the colours that Floyd–Steinberg dithering of the picture
+// asks of it (each pixel's colour with the error brought to it): entries at
+// the rim of the picture's colours move outwards, so that the dithered
+// picture reaches its extreme colours on average. The fine method calls it
+// before dithering with Floyd–Steinberg.
+void RefineForDithering(int width, int height, const uint8_t* source, RGBQuad* table, int count);
+
 }  // namespace lorvane

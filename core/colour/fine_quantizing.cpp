@@ -179,7 +179,9 @@ Points MakePoints(const std::vector<Colour>& colours, const std::vector<uint8_t>
 
 // Moves every entry to the mean of the points nearest to it, a few times.
 void Refine(Points& points, std::vector<std::array<double, 3>>& centres) {
-  constexpr int kRounds = 3;
+  // The error still falls after a handful of rounds; each costs one search
+  // per point, little beside the cut.
+  constexpr int kRounds = 10;
   std::vector<Sums> sums(centres.size());
   for (int round = 0; round < kRounds; ++round) {
     std::fill(sums.begin(), sums.end(), Sums{});

@@ -54,6 +54,7 @@ int ReduceColors(ReductionMethod method, int width, int height, const uint8_t* s
     source = kept.data();
   }
   const int important = MethodReduce(method, width, height, source, dest, table);
+  if (method == rmFineQuantizing && dither == dmFloydSteinberg) RefineForDithering(width, height, source, table, important);
   // The entries that hold the palette: those reported, or all of them.
   DitherToPalette(dither, width, height, source, dest, table, important > 0 ? important : 256);
   return important;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "colour/reduction.h"
@@ -58,6 +59,37 @@ TEST(Dither, AGradientShowsMoreShadesThanThePaletteHas) {
       EXPECT_LT(worst, dither == dmOrdered ? 26 : 20);
     }
   }
+}
+
+// Seen from afar (means of 4 x 4 blocks), the fine method's palette with
+// Floyd–Steinberg is closer to a smooth picture of many colours than without
+// dithering, and every index stays within the palette.
+TEST(Dither, FineWithFloydSteinbergIsCloserOnAverage) {
+  TrueColorImage image(160, 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x)
+      image.Set(x, y, Rgb{uint8_t(x * 255 / 159), uint8_t(y * 2), uint8_t(128 + 100 * std::sin((x + y) * 0.03))});
+  auto blockError = [&](DitherMethod dither) {
+    std::vector<uint8_t> dest(size_t(image.IndexRowBytes()) * 120);
+    RGBQuad table[256];
+    const int count = ReduceColors(rmFineQuantizing, 160, 120, image.rows.data(), dest.data(), table, dither);
+    double error = 0;
+    for (int by = 0; by < 120; by += 4)
+      for (int bx = 0; bx < 160; bx += 4) {
+        double d[3] = {0, 0, 0};
+        for (int y = by; y < by + 4; ++y)
+          for (int x = bx; x < bx + 4; ++x) {
+            const uint8_t index = dest[size_t(y) * size_t(image.IndexRowBytes()) + size_t(x)];
+            EXPECT_LT(index, count);
+            const uint8_t* p = image.rows.data() + size_t(y) * size_t(image.RowBytes()) + 3 * size_t(x);
+            d[0] += p[2] - table[index].rgbRed, d[1] += p[1] - table[index].rgbGreen, d[2] += p[0] - table[index].rgbBlue;
+          }
+        error += std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]);
+      }
+    return error;
+  };
+  const double none = blockError(dmNone), fs = blockError(dmFloydSteinberg);
+  EXPECT_LT(fs, none * 0.8) << fs << " against " << none;
 }
 
 // Two frames that differ only on their right half: ordered dithering gives

@@ -108,6 +108,31 @@ TEST(FineQuantizing, FarLessErrorThanTheCoarseMedianCut) {
   EXPECT_LT(fine, coarse / 3) << fine << " against " << coarse;
 }
 
+// The same picture gives the same palette and indices every time, dithered
+// or not; and of a picture with many colours every entry is some pixel's
+// nearest (an entry nobody takes could have lowered the error elsewhere).
+TEST(FineQuantizing, DeterministicAndEveryEntryUsed) {
+  for (const TrueColorImage& image : {PhotoLike(320, 200), test::NoiseImage(200, 150, 4, 90)}) {
+    for (DitherMethod dither : {dmNone, dmFloydSteinberg}) {
+      SCOPED_TRACE(int(dither));
+      std::vector<uint8_t> first(static_cast<size_t>(image.IndexRowBytes()) * image.height), second(first.size());
+      RGBQuad a[256], b[256];
+      const int count =
+          ReduceColors(rmFineQuantizing, image.width, image.height, image.rows.data(), first.data(), a, dither);
+      EXPECT_EQ(ReduceColors(rmFineQuantizing, image.width, image.height, image.rows.data(), second.data(), b, dither),
+                count);
+      EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+      EXPECT_EQ(first, second);
+      if (dither != dmNone) continue;
+      ASSERT_EQ(count, 256);
+      std::set<uint8_t> used;
+      for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) used.insert(first[static_cast<size_t>(y) * image.IndexRowBytes() + x]);
+      EXPECT_EQ(used.size(), 256u);
+    }
+  }
+}
+
 TEST(FineQuantizing, ManyColoursInPlaceAndSeparately) {
   const TrueColorImage image = test::NoiseImage(301, 250, 9);  // refined by cells
   std::vector<uint8_t> dest(static_cast<size_t>(image.IndexRowBytes()) * image.height);
