@@ -9,11 +9,15 @@
 // compare ours with the smaller of the two tools' files, and with the
 // smaller of those that are exact (ImageMagick's may change colours).
 //
-//   optimize_bench [--dir DIR] [--quick] [--only NAME]
+//   optimize_bench [--dir DIR] [--quick] [--only NAME] [--runs N] [--files GIF-or-DIR...]
 //
 // The files stay in DIR (default optimize_bench_files in the working
 // directory). --quick makes the animations smaller; --only runs one input.
-// Exit status 1 when ours is not exact or larger than an exact tool's file.
+// --files compares on existing GIFs instead (ours as `lorvane-cli resave
+// --optimize` writes them: read, saved plain, optimised); see
+// bench/optimize_corpus.py and bench/peer_corpus.py for some. Ours and
+// gifsicle take the best of N runs (default 3). Exit status 1 when ours is
+// not exact or larger than an exact tool's file.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/gif_optimizer.h"
+#include "optimize/gif_optimizer.h"
 #include "model/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
@@ -281,6 +285,7 @@ struct Peer {
   const char* name;
   std::string command;  // IN and OUT stand for the paths
   bool available;
+  bool timed;  // run as often as ours, for the best time
 };
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
@@ -289,25 +294,101 @@ std::string Replace(std::string text, const std::string& what, const std::string
   return text;
 }
 
+// The best of runs, in seconds: the machine may be busy with other work.
+double BestSeconds(int runs, const std::function<void()>& run) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(run));
+  return best;
+}
+
+// One row of the table: the original, ours and each peer's file.
+bool CompareRow(const std::string& name, const fs::path& dir, const fs::path& originalPath,
+                const Bytes& original, const std::function<Bytes()>& optimize, const std::vector<Peer>& peers,
+                int runs) {
+  std::vector<Shown> timeline;
+  try {
+    timeline = Timeline(original);
+  } catch (const std::exception& e) {
+    std::printf("%-26s giflib cannot compose it (%s)\n", name.c_str(), e.what());
+    return true;
+  }
+  Bytes ours;
+  const double oursSeconds = BestSeconds(runs, [&] { ours = optimize(); });
+  WriteFile(dir / (name + "-ours.gif"), ours);
+  const bool oursExact = SamePlayback(timeline, ours);
+  std::printf("%-26s %6zu %10zu | %10zu %8.1f %5s", name.c_str(), timeline.size(), original.size(), ours.size(),
+              oursSeconds * 1e3, oursExact ? "yes" : "NO");
+  bool ok = oursExact;
+  size_t smallest = SIZE_MAX, smallestExact = SIZE_MAX;
+  for (const Peer& peer : peers) {
+    if (!peer.available) {
+      std::printf(" | %10s %8s %5s", "n/a", "", "");
+      continue;
+    }
+    const fs::path out = dir / (name + "-" + std::string(peer.name).substr(0, 2) + ".gif");
+    const std::string command = Replace(Replace(peer.command, "IN", originalPath.string()), "OUT", out.string());
+    int status = 0;
+    const double seconds =
+        BestSeconds(peer.timed ? runs : 1, [&] { status = std::system((command + " 2>/dev/null").c_str()); });
+    if (status != 0) {
+      std::printf(" | %10s %8s %5s", "failed", "", "");
+      continue;
+    }
+    const Bytes theirs = ReadFile(out);
+    const bool exact = SamePlayback(timeline, theirs);
+    smallest = std::min(smallest, theirs.size());
+    if (exact) smallestExact = std::min(smallestExact, theirs.size());
+    std::printf(" | %10zu %8.1f %5s", theirs.size(), seconds * 1e3, exact ? "yes" : "no");
+  }
+  auto ratio = [&](size_t theirs) {
+    if (theirs == SIZE_MAX) return std::string("-");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4f", double(ours.size()) / double(theirs));
+    return std::string(text);
+  };
+  std::printf(" | %s, %s", ratio(smallest).c_str(), ratio(smallestExact).c_str());
+  if (smallestExact != SIZE_MAX && ours.size() > smallestExact) {
+    std::printf("  LARGER");
+    ok = false;
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   fs::path dir = "optimize_bench_files";
   bool quick = false;
+  int runs = 3;
   std::string only;
+  std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i];
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--quick") {
       quick = true;
+    } else if (arg == "--files") {
+      for (++i; i < argc; ++i) {
+        if (fs::is_directory(argv[i])) {
+          for (const auto& entry : fs::directory_iterator(argv[i]))
+            if (entry.path().extension() == ".gif") files.push_back(entry.path());
+        } else {
+          files.push_back(argv[i]);
+        }
+      }
     } else {
-      std::fprintf(stderr, "usage: optimize_bench [--dir DIR] [--quick] [--only NAME]\n");
+      std::fprintf(stderr, "usage: optimize_bench [--dir DIR] [--quick] [--only NAME] [--runs N] [--files GIF-or-DIR...]\n");
       return 2;
     }
   }
+  std::sort(files.begin(), files.end());
   fs::create_directories(dir);
   const int q = quick ? 4 : 1;
   struct Input {
@@ -320,64 +401,58 @@ int main(int argc, char** argv) {
       {"photo", [&] { return PhotoLike(400 / q, 300 / q, 40 / q); }},
       {"local-tables", [&] { return LocalTables(320 / q, 240 / q, 30 / q); }},
   };
-  const Peer peers[] = {
-      {"gifsicle -O3", "gifsicle -O3 'IN' -o 'OUT'", Available("gifsicle --version")},
+  const std::vector<Peer> peers = {
+      {"gifsicle -O3", "gifsicle -O3 'IN' -o 'OUT'", Available("gifsicle --version"), true},
       {"IM Optimize", std::string(kConvert) + " 'IN' -layers Optimize 'OUT'",
-       Available(std::string(kConvert) + " -version | grep -q ImageMagick")},
+       Available(std::string(kConvert) + " -version | grep -q ImageMagick"), false},
   };
 
-  std::printf("%-13s %6s %10s | %10s %8s %5s", "input", "frames", "plain", "ours -O", "ms", "exact");
-  for (const Peer& peer : peers) std::printf(" | %12s %8s %5s", peer.name, "ms", "exact");
+  std::printf("%-26s %6s %10s | %10s %8s %5s", "input", "frames", "original", "ours -O", "ms", "exact");
+  for (const Peer& peer : peers) std::printf(" | %10s %8s %5s", std::string(peer.name).substr(0, 10).c_str(), "ms", "exact");
   std::printf(" | %s\n", "ours / smaller, smaller exact");
   bool ok = true;
-  for (const Input& input : inputs) {
-    if (!only.empty() && only != input.name) continue;
-    const Scene scene = input.make();
-    const Bytes plain = PlainGIF(scene);
-    const fs::path plainPath = dir / (std::string(input.name) + ".gif");
-    WriteFile(plainPath, plain);
-    const std::vector<Shown> original = Timeline(plain);
-
-    OptimizeResult ours;
-    const double oursSeconds = Seconds([&] { ours = OptimizeGIF(plain.data(), plain.size()); });
-    WriteFile(dir / (std::string(input.name) + "-ours.gif"), ours.Bytes);
-    const bool oursExact = SamePlayback(original, ours.Bytes);
-    std::printf("%-13s %6zu %10zu | %10zu %8.0f %5s", input.name, scene.frames.size(), plain.size(), ours.Bytes.size(),
-                oursSeconds * 1e3, oursExact ? "yes" : "NO");
-    if (!ours.Optimized) std::fprintf(stderr, "%s: not optimised: %s\n", input.name, ours.Reason.c_str());
-    ok = ok && oursExact;
-
-    size_t smallest = SIZE_MAX, smallestExact = SIZE_MAX;
-    for (const Peer& peer : peers) {
-      if (!peer.available) {
-        std::printf(" | %12s %8s %5s", "n/a", "", "");
-        continue;
-      }
-      const fs::path out = dir / (std::string(input.name) + "-" + std::string(peer.name).substr(0, 2) + ".gif");
-      const std::string command = Replace(Replace(peer.command, "IN", plainPath.string()), "OUT", out.string());
-      int status = 0;
-      const double seconds = Seconds([&] { status = std::system((command + " 2>/dev/null").c_str()); });
-      if (status != 0) {
-        std::printf(" | %12s %8s %5s", "failed", "", "");
-        continue;
-      }
-      const Bytes theirs = ReadFile(out);
-      const bool exact = SamePlayback(original, theirs);
-      smallest = std::min(smallest, theirs.size());
-      if (exact) smallestExact = std::min(smallestExact, theirs.size());
-      std::printf(" | %12zu %8.0f %5s", theirs.size(), seconds * 1e3, exact ? "yes" : "no");
+  if (files.empty()) {
+    for (const Input& input : inputs) {
+      if (!only.empty() && only != input.name) continue;
+      const Scene scene = input.make();
+      const Bytes plain = PlainGIF(scene);
+      const fs::path plainPath = dir / (std::string(input.name) + ".gif");
+      WriteFile(plainPath, plain);
+      // The optimiser alone, on the bytes of our plain save.
+      auto optimize = [&] {
+        OptimizeResult result = OptimizeGIF(plain.data(), plain.size());
+        if (!result.Optimized) std::fprintf(stderr, "%s: not optimised: %s\n", input.name, result.Reason.c_str());
+        return result.Bytes;
+      };
+      ok = CompareRow(input.name, dir, plainPath, plain, optimize, peers, runs) && ok;
     }
-    auto ratio = [&](size_t theirs) {
-      if (theirs == SIZE_MAX) return std::string("-");
-      char text[16];
-      std::snprintf(text, sizeof text, "%.4f", double(ours.Bytes.size()) / double(theirs));
-      return std::string(text);
-    };
-    std::printf(" | %s, %s", ratio(smallest).c_str(), ratio(smallestExact).c_str());
-    ok = ok && (smallestExact == SIZE_MAX || ours.Bytes.size() <= smallestExact);
-    std::printf("\n");
-    std::fflush(stdout);
   }
-  std::printf("files in %s\n", dir.string().c_str());
+  for (const fs::path& file : files) {
+    const Bytes original = ReadFile(file);
+    // What `lorvane-cli resave --optimize` does: read the file, save it plain
+    // and optimise that.
+    std::string reason;
+    auto optimize = [&] {
+      GIFImage image;
+      MemoryStream in;
+      in.WriteBuffer(original.data(), original.size());
+      in.SetPosition(0);
+      image.LoadFromStream(in);
+      MemoryStream plain;
+      image.SaveToStream(plain);
+      OptimizeResult result = OptimizeGIF(plain.Memory(), plain.Length());
+      if (!result.Optimized) reason = result.Reason;
+      return result.Bytes;
+    };
+    try {
+      ok = CompareRow(file.stem().string(), dir, file, original, optimize, peers, runs) && ok;
+      if (!reason.empty()) std::fprintf(stderr, "%s: not optimised: %s\n", file.stem().string().c_str(), reason.c_str());
+    } catch (const std::exception& e) {
+      std::printf("%-26s failed: %s\n", file.stem().string().c_str(), e.what());
+      ok = false;
+    }
+  }
+  std::printf("files in %s; times are the best of %d runs (ours in this process, the tools as processes)\n",
+              dir.string().c_str(), runs);
   return ok ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "codec/gif_optimizer.h"
+#include "optimize/gif_optimizer.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
 #include "support/gif_builder.h"

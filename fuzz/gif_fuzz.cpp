@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/gif_optimizer.h"
+#include "optimize/gif_optimizer.h"
 #include "fuzz_support.h"
 #include "model/gif_frame.h"
 #include "model/gif_image.h"

@@ -29,7 +29,7 @@ struct DamageItem {
 struct SaveOptions {
   // The same animation in fewer bytes: frames cropped to what changes,
   // unchanged pixels transparent, identical frames merged, local tables
-  // dropped or fitted (see codec/gif_optimizer.h). The document itself is
+  // dropped or fitted (see optimize/gif_optimizer.h). The document itself is
   // saved as usual first and stays as that leaves it.
   bool Optimize = false;
 };
@@ -151,7 +151,7 @@ class GIFImage : public Graphic {
   // where a stream at its end gives an empty document.
   void LoadFromFile(const std::string& path) override;
   void SaveToStream(Stream& stream) override;
-  // SaveToStream with options (codec/gif_optimizer.cpp); without Optimize,
+  // SaveToStream with options (optimize/gif_optimizer.cpp); without Optimize,
   // the same bytes as SaveToStream(stream).
   void SaveToStream(Stream& stream, const SaveOptions& options);
   // A copy that shares no counted object with this document: rasters and

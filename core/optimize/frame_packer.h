@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/frame_planner.h"
+#include "optimize/frame_planner.h"
 
 namespace lorvane {
 

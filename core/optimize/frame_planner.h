@@ -43,8 +43,7 @@ bool PlaysAsOne(uint32_t firstMs, uint32_t secondMs);
 
 // Receives each planned frame once its rectangle and disposal are final,
 // with the screen before it is drawn and the composite it must leave
-// (logical screen sized, pixels as in RGBAComposer). Frame 0 comes last:
-// its rectangle may grow at the end (see Finish).
+// (logical screen sized, pixels as in RGBAComposer). Frame 0 comes last.
 using PlannedFrameReady =
     std::function<void(int index, const PlannedFrame& frame, const uint32_t* before, const uint32_t* composite)>;
 
@@ -57,9 +56,7 @@ class FramePlanner {
   // Raises EInvalidGraphicOperation when no disposal of the frame before lets
   // this one be drawn with one colour table under the rules.
   void Add(const uint32_t* composite, uint32_t delayMs, bool mergeable);
-  // Hands over the last frame and frame 0. Frame 0 grows to reach the right
-  // and bottom edges of the logical screen when no frame does and it can
-  // (so that the frames still span the screen, as documents expect).
+  // Hands over the last frame and frame 0.
   void Finish();
 
   const std::vector<PlannedFrame>& Frames() const { return frames_; }

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/gif_layout.h"
+#include "optimize/gif_layout.h"
 
 namespace lorvane {
 

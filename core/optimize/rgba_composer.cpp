@@ -1,4 +1,4 @@
-#include "codec/rgba_composer.h"
+#include "optimize/rgba_composer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "codec/frame_packer.h"
+#include "optimize/frame_packer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "codec/lzw_encoder.h"
-#include "codec/rgba_composer.h"
+#include "optimize/rgba_composer.h"
 #include "model/gif_types.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
@@ -163,9 +163,20 @@ enum class Fill {
 // the cache; starting over empties only the slots in use.
 class StringTable {
  public:
-  explicit StringTable(int codeSize) : first_((1u << codeSize) + 2), next_(first_), slots_(kSlots, 0) {
+  // The slots come from the thread's last table, emptied: a frame fills
+  // several tables, and clearing 128 KiB for each would cost more than
+  // filling it.
+  explicit StringTable(int codeSize) : first_((1u << codeSize) + 2), next_(first_) {
+    slots_.swap(Spare());
+    slots_.resize(kSlots, 0);
     used_.reserve(4096);
   }
+  ~StringTable() {
+    for (uint32_t at : used_) slots_[at] = 0;
+    Spare().swap(slots_);
+  }
+  StringTable(const StringTable&) = delete;
+  StringTable& operator=(const StringTable&) = delete;
 
   // The code of prefix followed by pixel; -1 when it is not a string yet.
   int Find(uint32_t prefix, uint32_t pixel) const {
@@ -192,6 +203,10 @@ class StringTable {
 
  private:
   static constexpr uint32_t kSlots = 1u << 15;
+  static std::vector<uint32_t>& Spare() {
+    thread_local std::vector<uint32_t> spare;
+    return spare;
+  }
   static uint32_t Hash(uint32_t key) { return (key * 2654435761u) >> 17; }
 
   uint32_t first_;
@@ -227,7 +242,7 @@ void StringFill(const Region& region, const TableChoice& palette, int codeSize, 
   // taking whichever of its values extends it.
   auto reach = [&](uint32_t code, size_t at, int previous) {
     size_t n = 0;
-    for (; at + n < count && n < 32; ++n) {
+    for (; at + n < count && n < 16; ++n) {
       const Options o = OptionsAt(region, palette, at + n, previous, colorFirst);
       int next = strings.Find(code, static_cast<uint32_t>(o.First));
       previous = o.First;
@@ -308,22 +323,34 @@ std::vector<uint8_t> Indices(const Region& region, const TableChoice& palette, F
 }
 
 // Ways to go on once the code table is full: starting over at once is what
-// ranks tables and fillings; the one chosen is then encoded every way, and
-// the smallest kept. Keeping the full table a while before starting over is
-// usually smallest, by a few per cent on pictures that fill it often.
-const FullTable kRanking[] = {{0, false}};
-const FullTable kEveryWay[] = {{0, false}, {0, true}, {1024, false}, {2048, false}, {3072, false},
-                               {4096, false}, {6144, false}, {FullTable::kForever, false}};
+// ranks tables and fillings; the one chosen is then encoded the other ways,
+// and the smallest kept. Keeping the full table a while before starting over
+// is usually smallest, by a few per cent on pictures that fill it often.
+const FullTable kRanking = {0, false};
+const FullTable kOtherWays[] = {{0, true},     {1024, false}, {2048, false}, {3072, false},
+                                {4096, false}, {6144, false}, {FullTable::kForever, false}};
 
-std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& rows, int codeSize,
-                            const FullTable* ways, size_t count) {
-  std::vector<uint8_t> best;
-  for (size_t i = 0; i < count; ++i) {
-    MemoryStream raster;
-    EncodeRaster(raster, region.Width, region.Height, 8, false, {}, rows.data(), codeSize, ways[i]);
-    if (best.empty() || static_cast<size_t>(raster.Length()) < best.size()) best = raster.TakeBytes();
+// Thrown from the encoder's progress when a raster can no longer win.
+struct Abandoned {};
+
+// The raster, or empty once it reaches limit bytes (it could not be
+// smaller than one already made).
+std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& rows, int codeSize, FullTable way,
+                            size_t limit) {
+  MemoryStream raster;
+  // The encoder reports after every row, when the sub-blocks so far are in
+  // the stream.
+  const ProgressProc watch = [&](ProgressStage, uint8_t, const std::string&) {
+    if (static_cast<size_t>(raster.Length()) >= limit) throw Abandoned{};
+  };
+  try {
+    EncodeRaster(raster, region.Width, region.Height, 8, false, limit == SIZE_MAX ? ProgressProc{} : watch,
+                 rows.data(), codeSize, way);
+  } catch (const Abandoned&) {
+    return {};
   }
-  return best;
+  if (static_cast<size_t>(raster.Length()) >= limit) return {};
+  return raster.TakeBytes();
 }
 
 }  // namespace
@@ -349,9 +376,12 @@ PackedFrame PackFrame(const PackInput& in) {
   Fill bestFill = Fill::Color;
   auto attempt = [&](const TableChoice& palette, Fill fill) {
     const int codeSize = CodeSizeFor(region, palette);
-    std::vector<uint8_t> raster =
-        Encode(region, Indices(region, palette, fill, codeSize), codeSize, kRanking, std::size(kRanking));
-    const size_t size = raster.size() + 3 * palette.Local.size();
+    const size_t table = 3 * palette.Local.size();
+    if (bestSize != SIZE_MAX && table >= bestSize) return SIZE_MAX;
+    std::vector<uint8_t> raster = Encode(region, Indices(region, palette, fill, codeSize), codeSize, kRanking,
+                                         bestSize == SIZE_MAX ? SIZE_MAX : bestSize - table);
+    if (raster.empty()) return SIZE_MAX;
+    const size_t size = raster.size() + table;
     if (size < bestSize) {
       bestSize = size;
       bestPalette = &palette;
@@ -383,15 +413,22 @@ PackedFrame PackFrame(const PackInput& in) {
     }
   }
   if (!chosen) RaiseGIFError("No colour table holds the colours of the frame");
-  if (chosen->Transparent >= 0 && region.AnyOptional) attempt(*chosen, Fill::ColorStrings);
+  // Rarely the smallest, and by a few bytes: worth its time on small frames
+  // only.
+  constexpr size_t kSmallFrame = 1 << 16;
+  if (chosen->Transparent >= 0 && region.AnyOptional && region.Kinds.size() < kSmallFrame)
+    attempt(*chosen, Fill::ColorStrings);
   // Filling the code table takes over 43,000 bits of codes (2046 of them at
   // 12 bits, 1024 at 11, ...) whatever the code size; a shorter raster never
   // filled it, and every way would give the same bytes.
   constexpr size_t kNeverFull = 5000;
   if (best.Raster.size() >= kNeverFull) {
     const int codeSize = CodeSizeFor(region, *bestPalette);
-    best.Raster =
-        Encode(region, Indices(region, *bestPalette, bestFill, codeSize), codeSize, kEveryWay, std::size(kEveryWay));
+    const std::vector<uint8_t> rows = Indices(region, *bestPalette, bestFill, codeSize);
+    for (const FullTable& way : kOtherWays) {
+      std::vector<uint8_t> raster = Encode(region, rows, codeSize, way, best.Raster.size());
+      if (!raster.empty()) best.Raster = std::move(raster);
+    }
   }
   return best;
 }

@@ -8,7 +8,8 @@
 // global one are dropped and others fitted to the colours a frame draws.
 // Screen, global table, looping block, comments and version are kept.
 //
-// The result is checked by composing both animations; data the optimiser
+// The result is checked by composing it and comparing every picture with
+// the original's, composed as it was planned; data the optimiser
 // cannot rewrite exactly (disposal values 4..7, damaged rasters, pixels
 // outside their table, ...) or that does not get smaller is returned as it
 // was.

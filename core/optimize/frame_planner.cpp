@@ -1,9 +1,9 @@
-#include "codec/frame_planner.h"
+#include "optimize/frame_planner.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "codec/rgba_composer.h"
+#include "optimize/rgba_composer.h"
 #include "model/gif_types.h"
 
 namespace lorvane {
@@ -214,22 +214,9 @@ void FramePlanner::Finish() {
   const size_t last = frames_.size() - 1;
   if (last > 0) Emit(static_cast<int>(last), before_.data(), composite_.data());
 
-  // Documents take the logical screen from their frames: make one of them
-  // reach its right and bottom edges again, as frame 0 of the original (or
-  // a later one) did.
-  int right = 0, bottom = 0;
-  for (const PlannedFrame& frame : frames_) {
-    right = std::max(right, frame.Rect.Left + frame.Rect.Width);
-    bottom = std::max(bottom, frame.Rect.Top + frame.Rect.Height);
-  }
-  PlannedFrame& first = frames_[0];
+  // Documents read from a file keep the screen it declares: frame 0 need
+  // not reach its edges.
   cleared_.assign(pixels_, kNothingDrawn);
-  if ((right < width_ || bottom < height_) && (first.Disposal != gdRestoreBackground || last == 0)) {
-    FrameRect grown = first.Rect;
-    if (right < width_) grown.Width = width_ - grown.Left;
-    if (bottom < height_) grown.Height = height_ - grown.Top;
-    if (Drawable(cleared_.data(), first_.data(), grown, rules_.FirstTransparency)) first.Rect = grown;
-  }
   Emit(0, cleared_.data(), first_.data());
 }
 

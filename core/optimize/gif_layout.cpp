@@ -1,4 +1,4 @@
-#include "codec/gif_layout.h"
+#include "optimize/gif_layout.h"
 
 #include <cstring>
 

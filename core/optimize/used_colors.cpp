@@ -1,10 +1,10 @@
-#include "codec/used_colors.h"
+#include "optimize/used_colors.h"
 
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
 
-#include "codec/rgba_composer.h"
+#include "optimize/rgba_composer.h"
 
 namespace lorvane {
 namespace {
@@ -44,6 +44,10 @@ void UsedColors::Add(const std::vector<uint32_t>& composite) {
   if (frame.size() <= 256) colors.assign(frame.begin(), frame.end());
   std::sort(colors.begin(), colors.end());
   frames_.push_back(std::move(colors));
+  uint64_t changed = 0;
+  for (size_t i = 0; i < composite.size(); ++i)
+    changed += composite[i] != kNothingDrawn && (first || previous_[i] != composite[i]);
+  changed_.push_back(changed);
   previous_ = composite;
 }
 
@@ -87,11 +91,52 @@ std::vector<uint32_t> UsedColors::GlobalTable(std::vector<uint32_t> always) cons
     const auto it = counts_.find(color);
     return it == counts_.end() ? uint64_t(0) : it->second;
   };
-  std::sort(chosen.begin(), chosen.end(), [&](uint32_t a, uint32_t b) {
+  auto byUse = [&](uint32_t a, uint32_t b) {
     const uint64_t ca = uses(a), cb = uses(b);
     return ca != cb ? ca > cb : a < b;
-  });
-  return chosen;
+  };
+  std::sort(chosen.begin(), chosen.end(), byUse);
+  // The other order: the colours of frame 0 first, then those each later
+  // frame adds, so that early frames need short codes even when their
+  // colours are rare overall. Kept where it makes fewer bits of codes.
+  std::vector<uint32_t> byFrame;
+  std::unordered_set<uint32_t> placed;
+  const std::unordered_set<uint32_t> inTable(chosen.begin(), chosen.end());
+  for (const std::vector<uint32_t>& frame : frames_) {
+    std::vector<uint32_t> added;
+    for (uint32_t color : frame)
+      if (inTable.count(color) && placed.insert(color).second) added.push_back(color);
+    std::sort(added.begin(), added.end(), byUse);
+    byFrame.insert(byFrame.end(), added.begin(), added.end());
+  }
+  for (uint32_t color : chosen)
+    if (placed.insert(color).second) byFrame.push_back(color);
+  return CodeBits(byFrame) < CodeBits(chosen) ? byFrame : chosen;
+}
+
+uint64_t UsedColors::CodeBits(const std::vector<uint32_t>& table) const {
+  // Each frame drawn from the table pays, per pixel it changes, the bits
+  // of the smallest code size that holds its highest index.
+  std::unordered_map<uint32_t, size_t> index;
+  for (size_t i = 0; i < table.size(); ++i) index.emplace(table[i], i);
+  uint64_t bits = 0;
+  for (size_t f = 0; f < frames_.size(); ++f) {
+    size_t highest = 0;
+    bool fits = !frames_[f].empty();
+    for (uint32_t color : frames_[f]) {
+      const auto it = index.find(color);
+      if (it == index.end()) {
+        fits = false;
+        break;
+      }
+      highest = std::max(highest, it->second);
+    }
+    if (!fits) continue;
+    uint64_t codeSize = 2;
+    while (codeSize < 8 && (size_t(1) << codeSize) <= highest + 1) ++codeSize;
+    bits += codeSize * changed_[f];
+  }
+  return bits;
 }
 
 }  // namespace lorvane

@@ -1,8 +1,9 @@
 // The colours an animation draws, counted where its picture changes from
 // frame to frame, and the global table an optimised file should get from
 // them: every colour when 256 hold them all, else the colours that spare the
-// most frames a table of their own. Most used first, so that frames drawing
-// only common colours need short codes.
+// most frames a table of their own. Ordered so that frames need short codes:
+// most used first, or in the order frames first draw them, whichever makes
+// fewer bits.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,12 @@ class UsedColors {
  private:
   std::vector<uint32_t> previous_;
   std::unordered_map<uint32_t, uint64_t> counts_;
+  // The bits of code size a table would make the frames pay, roughly.
+  uint64_t CodeBits(const std::vector<uint32_t>& table) const;
+
   // Each frame's changed colours, sorted; empty for more than 256.
   std::vector<std::vector<uint32_t>> frames_;
+  std::vector<uint64_t> changed_;  // each frame's changed pixels
 };
 
 }  // namespace lorvane

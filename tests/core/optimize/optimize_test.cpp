@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/frame_planner.h"
-#include "codec/gif_optimizer.h"
+#include "optimize/frame_planner.h"
+#include "optimize/gif_optimizer.h"
 #include "model/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
@@ -294,6 +294,79 @@ TEST(OptimizeOnSave, DelaysAddOnlyWhereThatPlaysAlike) {
   };
   for (const auto& row : rows)
     EXPECT_EQ(PlaysAsOne(row.first, row.second), row.merged) << row.first << " + " << row.second;
+}
+
+// Tables shrink to the colours drawn, also where frame 0's transparent entry
+// must keep its colour (our player fills with it) and where that colour is
+// the background's too.
+TEST(OptimizeOnSave, TablesHoldOnlyTheColoursDrawn) {
+  std::vector<test::Rgb> table;
+  for (int i = 0; i < 256; ++i)
+    table.push_back(test::Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+  auto picture = [](int width, int height, int colors, int shift) {
+    std::vector<uint8_t> indices;
+    for (int i = 0; i < width * height; ++i) indices.push_back(static_cast<uint8_t>((i * 5 + i / width + shift) % colors));
+    return indices;
+  };
+  auto still = [&](bool global) {
+    test::GifSpec spec{12, 12, global ? table : std::vector<test::Rgb>{}, 0, -1, "", {}};
+    test::GifFrameSpec frame{0, 0, 12, 12, picture(12, 12, 10, 0), global ? std::vector<test::Rgb>{} : table};
+    frame.delay = 0;
+    frame.transparentIndex = 0;
+    spec.frames.push_back(frame);
+    return spec;
+  };
+  auto dots = [&](bool global, int transparent) {
+    test::GifSpec spec{1, 1, global ? table : std::vector<test::Rgb>{}, 0, 0, "", {}};
+    for (int i = 0; i < 5; ++i) {
+      test::GifFrameSpec frame{0, 0, 1, 1, {static_cast<uint8_t>(i + 1)}, global ? std::vector<test::Rgb>{} : table};
+      frame.delay = 10;
+      frame.transparentIndex = i == 0 ? transparent : -1;
+      spec.frames.push_back(frame);
+    }
+    return spec;
+  };
+  const struct {
+    const char* name;
+    test::GifSpec spec;
+    size_t entries;  // the most any table may have
+  } rows[] = {
+      {"12 x 12, global table, transparent entry the background", still(true), 16},
+      {"12 x 12, a table of its own", still(false), 16},
+      {"1 x 1 frames, global table", dots(true, -1), 8},
+      {"1 x 1 frames, global table, frame 0 transparent", dots(true, 9), 8},
+      {"1 x 1 frames, tables of their own, frame 0 transparent", dots(false, 0), 8},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes original = test::GiflibEncode(row.spec);
+    const OptimizeResult result = OptimizeGIF(original.data(), original.size());
+    EXPECT_TRUE(result.Optimized) << result.Reason;
+    const std::vector<int> shownBy = ExpectSamePlayback(original, result.Bytes);
+    ExpectSameInOurPlayer(original, result.Bytes, shownBy);
+    for (const test::GiflibFrame& frame : test::GiflibDecode(result.Bytes)) EXPECT_LE(frame.colors.size(), row.entries);
+  }
+}
+
+// The reader keeps the screen a file declares: frame 0 stays as small as
+// what it draws, though no frame reaches the screen's right and bottom.
+TEST(OptimizeOnSave, FirstFrameDoesNotGrowToTheScreen) {
+  const std::vector<test::Rgb> table = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  test::GifSpec spec{8, 6, table, 0, 0, "", {}};
+  // The last two frames show the same and merge.
+  for (int i : {0, 1, 1, 1}) {
+    test::GifFrameSpec frame{i, i, 2, 2, {1, 2, 2, static_cast<uint8_t>(i == 0 ? 0 : 1)}, {}};
+    frame.delay = 10;
+    frame.transparentIndex = i == 0 ? 0 : -1;
+    spec.frames.push_back(frame);
+  }
+  const Bytes original = test::GiflibEncode(spec);
+  const OptimizeResult result = OptimizeGIF(original.data(), original.size());
+  ASSERT_TRUE(result.Optimized) << result.Reason;
+  const std::vector<int> shownBy = ExpectSamePlayback(original, result.Bytes);
+  ExpectSameInOurPlayer(original, result.Bytes, shownBy);
+  const std::vector<test::GiflibFrame> frames = test::GiflibDecode(result.Bytes);
+  EXPECT_EQ(frames[0].width * frames[0].height, 4);
 }
 
 // What viewers read in different ways is written as it was.
