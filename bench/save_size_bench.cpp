@@ -36,23 +36,7 @@ constexpr int kTimed = 20;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-test::Bytes MakeAnimation() {
-  test::GifSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.globalTable = test::SpreadPalette(256, 3);
-  spec.loopCount = 0;
-  for (int i = 0; i < kFrames; ++i) {
-    test::GifFrameSpec frame;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.delay = 4;
-    frame.disposal = 1;
-    frame.indices = test::FlatIndices(kWidth, kHeight, 256, uint32_t(i + 1));
-    spec.frames.push_back(std::move(frame));
-  }
-  return test::GiflibEncode(spec);
-}
+test::Bytes MakeAnimation() { return test::FullFramesAnimation(kWidth, kHeight, kFrames); }
 
 // Holds the work it is given until Finish: then runs it (or only lets it
 // go, for counts too slow to wait for) on a thread of its own, as the

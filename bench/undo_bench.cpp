@@ -32,25 +32,7 @@ constexpr int kTimed = 20;  // of each kind
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Full frames left in place, each a picture of its own (screenshot-like,
-// as screen recordings and most animations are).
-test::Bytes MakeAnimation() {
-  test::GifSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.globalTable = test::SpreadPalette(256, 3);
-  spec.loopCount = 0;
-  for (int i = 0; i < kFrames; ++i) {
-    test::GifFrameSpec frame;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.delay = 4;
-    frame.disposal = 1;
-    frame.indices = test::FlatIndices(kWidth, kHeight, 256, uint32_t(i + 1));
-    spec.frames.push_back(std::move(frame));
-  }
-  return test::GiflibEncode(spec);
-}
+test::Bytes MakeAnimation() { return test::FullFramesAnimation(kWidth, kHeight, kFrames); }
 
 class PickNothing : public ColorPicker {
  public:

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ani/ani_image.h"
+#include "checked_load.h"
 #include "commands.h"
 #include "model/gif_image.h"
-#include "platform/exceptions.h"
 
 namespace lorvane::cli {
 namespace {
@@ -90,21 +90,7 @@ bool IsAniFile(const std::string& path) {
 int Info(const std::string& path) {
   if (IsAniFile(path)) return AniInfo(path);
   GIFImage image;
-  try {
-    image.LoadFromFile(path);
-  } catch (Exception& e) {
-    e.PrefixMessage(path + ": ");
-    throw;
-  }
-  // Every frame is decoded once, so that damage anywhere is reported.
-  std::vector<std::string> undecodable(static_cast<size_t>(image.Count()));
-  for (int i = 0; i < image.Count(); ++i) {
-    try {
-      image.Frames(i)->CheckRaster();
-    } catch (const Exception& e) {
-      undecodable[static_cast<size_t>(i)] = e.what();
-    }
-  }
+  const std::vector<std::string> undecodable = LoadAndCheck(image, path);
   const GIFData& data = *image.Data();
   std::printf("file: %s\n", path.c_str());
   std::printf("version: %s\n", VersionText(image.FormatVersion()));

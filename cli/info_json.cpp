@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "checked_load.h"
 #include "commands.h"
 #include "editor/comment_text.h"
 #include "model/gif_image.h"
-#include "platform/exceptions.h"
 
 namespace lorvane::cli {
 namespace {
@@ -86,21 +86,7 @@ const char* VersionWord(GIFVersion version) {
 
 int InfoJson(const std::string& path) {
   GIFImage image;
-  try {
-    image.LoadFromFile(path);
-  } catch (Exception& e) {
-    e.PrefixMessage(path + ": ");
-    throw;
-  }
-  // Every frame is decoded once, so that damage anywhere is reported.
-  std::vector<std::string> undecodable(static_cast<size_t>(image.Count()));
-  for (int i = 0; i < image.Count(); ++i) {
-    try {
-      image.Frames(i)->CheckRaster();
-    } catch (const Exception& e) {
-      undecodable[static_cast<size_t>(i)] = e.what();
-    }
-  }
+  const std::vector<std::string> undecodable = LoadAndCheck(image, path);
   std::string out = "{\"file\": ";
   out += Quoted(path);
   out += ", \"version\": \"";

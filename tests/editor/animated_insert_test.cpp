@@ -12,6 +12,7 @@
 #include "codec/core_formats.h"
 #include "editor/animation_frames.h"
 #include "editor/document_commands.h"
+#include "editor/commands_fixture.h"
 #include "editor/editor_fakes.h"
 #include "formats/animated_picture.h"
 #include "model/gif_frame.h"
@@ -122,30 +123,16 @@ class TextAnimation : public ArgbPicture, public AnimatedPicture {
   std::vector<std::string> words_;
 };
 
-class AnimatedInsertTest : public ::testing::Test {
+class AnimatedInsertTest : public test::CommandsTest {
  protected:
   void SetUp() override {
-    RegisterCoreFormats();
+    CommandsTest::SetUp();
     PictureRegistry::Instance().RegisterFileFormat("frames", "Test animation", "TTextAnimation",
                                                    [] { return std::make_unique<TextAnimation>(); });
-    dir_ = fs::temp_directory_path() / ("lorvane-animated-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    commands_ = std::make_unique<DocumentCommands>(view_, dialogs_, clipboard_);
-    view_.commands = commands_.get();
   }
   void TearDown() override {
-    view_.commands = nullptr;
-    commands_.reset();
+    CommandsTest::TearDown();
     PictureRegistry::Instance().UnregisterGraphicClass("TTextAnimation");
-    fs::remove_all(dir_);
-  }
-
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
   }
   std::string WriteText(const std::string& name, const std::string& text) {
     return Write(name, Bytes(text.begin(), text.end()));
@@ -161,7 +148,6 @@ class AnimatedInsertTest : public ::testing::Test {
     dialogs_.openAnswers.push_back(path);
     commands_->Execute(Command::Insert);
   }
-  GIFImage& Doc() { return commands_->Document(); }
   std::vector<uint32_t> Delays() {
     std::vector<uint32_t> delays;
     for (int i = 0; i < Doc().Count(); ++i) delays.push_back(Doc().Frames(i)->Delay());
@@ -182,11 +168,6 @@ class AnimatedInsertTest : public ::testing::Test {
     return look;
   }
 
-  fs::path dir_;
-  test::FakeView view_;
-  test::FakeDialogs dialogs_;
-  MemoryClipboard clipboard_;
-  std::unique_ptr<DocumentCommands> commands_;
 };
 
 TEST_F(AnimatedInsertTest, ACursorBringsEveryStepInItsSequenceWithItsRate) {

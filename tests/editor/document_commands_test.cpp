@@ -11,6 +11,7 @@
 
 #include "codec/core_formats.h"
 #include "codec/gif_clipboard.h"
+#include "editor/commands_fixture.h"
 #include "editor/editor_fakes.h"
 #include "model/gif_frame.h"
 #include "platform/clipboard.h"
@@ -79,33 +80,8 @@ Bytes AniNamingAMissingIcon() {
   return Chunk("RIFF", form);
 }
 
-class DocumentCommandsTest : public ::testing::Test {
+class DocumentCommandsTest : public test::CommandsTest {
  protected:
-  void SetUp() override {
-    RegisterCoreFormats();
-    dir_ = fs::temp_directory_path() / ("lorvane-editor-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    commands_ = std::make_unique<DocumentCommands>(view_, dialogs_, clipboard_);
-    view_.commands = commands_.get();
-  }
-  void TearDown() override {
-    view_.commands = nullptr;
-    commands_.reset();
-    fs::remove_all(dir_);
-  }
-
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
-  static Bytes Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-
   // Open with the dialog answering path.
   void OpenPath(const std::string& path) {
     dialogs_.openAnswers.push_back(path);
@@ -115,14 +91,8 @@ class DocumentCommandsTest : public ::testing::Test {
     dialogs_.openAnswers.push_back(path);
     commands_->Execute(Command::Insert);
   }
-  GIFImage& Doc() { return commands_->Document(); }
   bool On(Command c) { return view_.enabled[c]; }
 
-  fs::path dir_;
-  test::FakeView view_;
-  test::FakeDialogs dialogs_;
-  MemoryClipboard clipboard_;
-  std::unique_ptr<DocumentCommands> commands_;
 };
 
 TEST_F(DocumentCommandsTest, ANewWindow) {

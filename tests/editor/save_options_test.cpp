@@ -17,6 +17,7 @@
 #include "colour/dither.h"
 #include "colour/pixel_format.h"
 #include "editor/document_commands.h"
+#include "editor/commands_fixture.h"
 #include "editor/editor_fakes.h"
 #include "editor/frame_export.h"
 #include "editor/save_size.h"
@@ -112,34 +113,14 @@ Bytes GrowingSquares(int frames) {
   return gif.Trailer().bytes();
 }
 
-class SaveOptionsTest : public ::testing::Test {
+class SaveOptionsTest : public test::CommandsTest {
  protected:
-  void SetUp() override {
-    RegisterCoreFormats();
-    dir_ = fs::temp_directory_path() / ("lorvane-save-options-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    commands_ = std::make_unique<DocumentCommands>(view_, dialogs_, clipboard_);
-    view_.commands = commands_.get();
-  }
   void TearDown() override {
-    view_.commands = nullptr;
-    commands_.reset();
+    CommandsTest::TearDown();
     DefaultReductionMethod = rmFrequencyOfUse;
     DefaultDither = dmNone;
-    fs::remove_all(dir_);
   }
 
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
-  static Bytes Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
   // A true-colour picture of more colours than a GIF holds: a smooth
   // gradient, where dithering shows.
   std::string Gradient(const std::string& name, int shift = 0) {
@@ -188,11 +169,6 @@ class SaveOptionsTest : public ::testing::Test {
     return Bytes(data.Memory(), data.Memory() + data.Length());
   }
 
-  fs::path dir_;
-  test::FakeView view_;
-  test::FakeDialogs dialogs_;
-  MemoryClipboard clipboard_;
-  std::unique_ptr<DocumentCommands> commands_;
 };
 
 TEST_F(SaveOptionsTest, OptimisedSaveIsSmallerPlaysTheSameAndLeavesTheDocument) {

@@ -11,6 +11,7 @@
 #include "codec/core_formats.h"
 #include "codec/gif_clipboard.h"
 #include "editor/document_commands.h"
+#include "editor/commands_fixture.h"
 #include "editor/editor_fakes.h"
 #include "editor/frame_look.h"
 #include "editor/property_pages.h"
@@ -81,30 +82,17 @@ class FakePicker : public ColorPicker {
 };
 
 // Public: the table of steps drives the fixture from lambdas.
-class UndoTest : public ::testing::Test {
+class UndoTest : public test::CommandsTest {
  public:
   void SetUp() override {
-    RegisterCoreFormats();
-    dir_ = fs::temp_directory_path() / ("lorvane-undo-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    commands_ = std::make_unique<DocumentCommands>(view_, dialogs_, clipboard_);
-    view_.commands = commands_.get();
+    CommandsTest::SetUp();
     pages_ = std::make_unique<PropertyPages>(*commands_, picker_);
   }
   void TearDown() override {
-    view_.commands = nullptr;
     pages_.reset();
-    commands_.reset();
-    fs::remove_all(dir_);
+    CommandsTest::TearDown();
   }
 
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
   void Open(const Bytes& bytes) {
     dialogs_.questionAnswers.push_back(Answer::No);
     dialogs_.openAnswers.push_back(Write("open.gif", bytes));
@@ -113,15 +101,9 @@ class UndoTest : public ::testing::Test {
     ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
   }
   void Run(Command command) { commands_->Execute(command); }
-  GIFImage& Doc() { return commands_->Document(); }
   const UndoHistory& History() { return commands_->History(); }
 
-  fs::path dir_;
-  test::FakeView view_;
-  test::FakeDialogs dialogs_;
-  MemoryClipboard clipboard_;
   FakePicker picker_;
-  std::unique_ptr<DocumentCommands> commands_;
   std::unique_ptr<PropertyPages> pages_;
 };
 

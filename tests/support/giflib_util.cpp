@@ -225,4 +225,22 @@ std::vector<Rgb> SpreadPalette(int count, uint32_t seed) {
   return table;
 }
 
+Bytes FullFramesAnimation(int width, int height, int frames) {
+  GifSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.globalTable = SpreadPalette(256, 3);
+  spec.loopCount = 0;
+  for (int i = 0; i < frames; ++i) {
+    GifFrameSpec frame;
+    frame.width = width;
+    frame.height = height;
+    frame.delay = 4;
+    frame.disposal = 1;
+    frame.indices = FlatIndices(width, height, 256, uint32_t(i + 1));
+    spec.frames.push_back(std::move(frame));
+  }
+  return GiflibEncode(spec);
+}
+
 }  // namespace lorvane::test

@@ -71,5 +71,8 @@ std::vector<uint8_t> FlatIndices(int width, int height, int colors, uint32_t see
 std::vector<uint8_t> NoiseIndices(int width, int height, int colors, uint32_t seed);
 // A table of count colours spread over the RGB cube.
 std::vector<Rgb> SpreadPalette(int count, uint32_t seed);
+// A looping animation of full frames left in place, each a screenshot-like
+// picture of its own, as screen recordings are (delay 4 hundredths).
+Bytes FullFramesAnimation(int width, int height, int frames);
 
 }  // namespace lorvane::test
