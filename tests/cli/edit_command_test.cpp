@@ -36,11 +36,6 @@ Bytes Slurp(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string Text(const fs::path& path) {
-  const Bytes bytes = Slurp(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // Every picture playback shows, frame by frame, as RGBA.
 std::vector<std::vector<uint8_t>> Pictures(const Bytes& gif) {
   GIFImage image;
@@ -91,24 +86,7 @@ class EditCommandTest : public ::testing::Test {
 
   // Runs lorvane-cli; the exit status, standard output in out_, standard
   // error in err_.
-  int Run(const std::vector<std::string>& args) {
-    const fs::path outFile = work_ / "stdout.txt", errFile = work_ / "stderr.txt";
-    std::string command = test::Quote(test::CliPath());
-    for (const std::string& arg : args) {
-      command += ' ';
-      command += test::Quote(arg);
-    }
-    command += " >";
-    command += test::Quote(outFile);
-    command += " 2>";
-    command += test::Quote(errFile);
-    const int status = std::system(command.c_str());
-    out_ = Text(outFile);
-    err_ = Text(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Run(const std::vector<std::string>& args) { return test::RunCli(args, work_, out_, err_); }
 
   // edit IN OUT args...: the status; the output's bytes in result_.
   int Edit(const Bytes& input, const std::vector<std::string>& operations) {

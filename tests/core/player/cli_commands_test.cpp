@@ -32,11 +32,6 @@ bool SaysError(const std::string& err, const std::string& message) {
   return err == line;
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class CliCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,22 +52,7 @@ class CliCommandTest : public ::testing::Test {
 
   // Runs lorvane-cli with the arguments; returns the exit status, standard
   // output in out_ and standard error in err_.
-  int Run(const std::vector<std::string>& args) {
-    const fs::path outFile = work_ / "stdout.txt", errFile = work_ / "stderr.txt";
-    std::string command = Quote(CliPath());
-    for (const std::string& arg : args) {
-      command += ' ';
-      command += Quote(arg);
-    }
-    command += " >";
-    command += Quote(outFile);
-    command += " 2>";
-    command += Quote(errFile);
-    const int status = std::system(command.c_str());
-    out_ = Slurp(outFile);
-    err_ = Slurp(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Run(const std::vector<std::string>& args) { return test::RunCli(args, work_, out_, err_); }
   int Render(const fs::path& gif, const fs::path& dir) { return Run({"render", gif.string(), dir.string()}); }
 
   fs::path work_;

@@ -1,6 +1,10 @@
 #include "core/player/player_fixtures.h"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "model/gif_image.h"
@@ -19,6 +23,30 @@ std::string Quote(const std::filesystem::path& path) {
   quoted += path.string();
   quoted += "'";
   return quoted;
+}
+
+int RunCli(const std::vector<std::string>& args, const std::filesystem::path& work, std::string& out,
+           std::string& err) {
+  const std::filesystem::path outFile = work / "stdout.txt", errFile = work / "stderr.txt";
+  std::string command = Quote(CliPath());
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += Quote(arg);
+  }
+  command += " >";
+  command += Quote(outFile);
+  command += " 2>";
+  command += Quote(errFile);
+  const int status = std::system(command.c_str());
+  auto text = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  out = text(outFile);
+  err = text(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 namespace {

@@ -27,6 +27,11 @@ namespace lorvane::test {
 std::filesystem::path CliPath();
 // The path in single quotes, for a shell command.
 std::string Quote(const std::filesystem::path& path);
+// Runs lorvane-cli with the arguments; returns the exit status, with its
+// standard output in out and standard error in err (passed through files in
+// work, removed afterwards).
+int RunCli(const std::vector<std::string>& args, const std::filesystem::path& work, std::string& out,
+           std::string& err);
 
 struct FrameRecipe {
   int left = 0;
