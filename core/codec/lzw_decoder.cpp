@@ -77,7 +77,7 @@ constexpr uint32_t kCopySlack = 32;
 constexpr uint32_t kPixelsOffset = kTableSize;
 // Code stream bytes gathered at a time, and the zeros after them that let
 // a code be read with one 4-byte load.
-constexpr size_t kGatherBytes = 7;
+constexpr size_t kGatherBytes = 32 * 1024;
 constexpr size_t kLoadSlack = 8;
 // Window used when nothing can be stored (no columns).
 constexpr size_t kDiscardWindow = 64 * 1024;

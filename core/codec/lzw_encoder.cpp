@@ -257,8 +257,10 @@ inline void Store64(uint8_t* at, uint64_t value) {
 class Encoder {
  public:
   Encoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-          const ProgressProc& progress, const uint8_t* pixels, int codeSize, FullTable fullTable, Scratch& scratch)
+          const ProgressProc& progress, const uint8_t* pixels, int codeSize, FullTable fullTable, EncodeReport* report,
+          Scratch& scratch)
       : scratch_(scratch),
+        report_(report),
         raster_(raster),
         width_(width),
         height_(height),
@@ -401,6 +403,7 @@ class Encoder {
     uint32_t prefix = kNoString;  // code of the string matched so far
     uint32_t lonePixel = 0;       // written for an empty string at the end
     uint32_t codesSinceFull = 0;
+    bool startedOver = false;
 
     // Branch-free: the accumulator's bytes are always stored, and the whole
     // ones among them kept.
@@ -443,6 +446,7 @@ class Encoder {
       codeWidth = initWidth;
       maxCode = 1u << initWidth;
       codesSinceFull = 0;
+      startedOver = true;
     };
 
     int row = 0;
@@ -573,6 +577,10 @@ class Encoder {
       }
 
       row = interlaced_ ? NextInterlacedRow(row, height_, pass) : row + 1;
+      if (report_) {
+        report_->StartedOver = startedOver;
+        report_->Filled = report_->Filled || startedOver || lastCode == fullAt;
+      }
       if constexpr (Report) {
         // The listener sees every sub-block that is complete so far.
         pos = WriteBlocks(pos);
@@ -600,6 +608,7 @@ class Encoder {
   }
 
   Scratch& scratch_;
+  EncodeReport* const report_;
   MemoryStream& raster_;
   const int width_;
   const int height_;
@@ -632,7 +641,8 @@ bool PixelsFit(const uint8_t* pixels, int width, int height, int codeSize) {
 }  // namespace
 
 void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                  const ProgressProc& progress, const uint8_t* pixels, int codeSize, FullTable fullTable) {
+                  const ProgressProc& progress, const uint8_t* pixels, int codeSize, FullTable fullTable,
+                  EncodeReport* report) {
   if ((bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) || width < 0 || height < 0 ||
       (codeSize != 0 && (codeSize < 2 || codeSize > 8)))
     throw EInvalidGraphicOperation("GIF image encoding error");
@@ -643,8 +653,10 @@ void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel,
                                        : PixelsFit<4>(pixels, width, height, codeSize);
     if (!fit) throw EInvalidGraphicOperation("GIF image encoding error");
   }
+  if (report) *report = EncodeReport{};
   ScratchLease<Scratch> scratch;
-  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize, fullTable, *scratch).Run();
+  Encoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, codeSize, fullTable, report, *scratch)
+      .Run();
 }
 
 }  // namespace lorvane

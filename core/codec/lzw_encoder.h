@@ -26,6 +26,13 @@ struct FullTable {
   bool Early = true;
 };
 
+// What an encode met, for a caller choosing among FullTable ways: two ways
+// that differ only in a KeepFor never reached write the same bytes.
+struct EncodeReport {
+  bool Filled = false;       // the code table became full
+  bool StartedOver = false;  // it started over after being full
+};
+
 // Encodes width x height pixels and appends the raster to the stream at its
 // position.
 //
@@ -49,6 +56,8 @@ struct FullTable {
 //   encode fails or the callback throws (an EAbort included), which is then
 //   rethrown. Sub-blocks that are complete have been written to the stream
 //   whenever the callback runs.
+// report: when set, filled in as the encode goes, so that it holds what was
+//   met up to the last row reported even when the progress callback throws.
 // An image with no pixels (width or height 0) encodes as a clear code,
 // code 0 and the end code.
 //
@@ -58,6 +67,6 @@ struct FullTable {
 // reported); the stream's write errors.
 void EncodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                   const ProgressProc& progress, const uint8_t* pixels, int codeSize = 0,
-                  FullTable fullTable = {});
+                  FullTable fullTable = {}, EncodeReport* report = nullptr);
 
 }  // namespace lorvane

@@ -1,8 +1,14 @@
 #include "colour/dither.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "colour/nearest_entry.h"
@@ -37,24 +43,31 @@ struct Asked {
   double r = 0, g = 0, b = 0, n = 0;
 };
 
-// Floyd–Steinberg: errors for this row and the next, with a pixel of margin
-// at either end; the scan turns at each row. Errors are kept whole (not
-// rounded to levels) so that no part of them is lost on the way. Without
-// dest nothing is written, and with asked the colours asked are summed.
-void FloydSteinberg(int width, int height, const uint8_t* source, uint8_t* dest, const RGBQuad* table,
-                    NearestEntry& nearest, Asked* asked) {
+// Of each channel's error, this much is dropped before the rest is passed
+// on. A flat area that an entry matches closely then keeps that entry rather
+// than being speckled with its neighbours, and pixels stray less from their
+// own colours (the error of each pixel falls more than the error seen from
+// afar rises); a gradient still carries its error on, less a little.
+constexpr float kDeadZone = 2.5f;
+
+// Floyd–Steinberg over rows first..last-1 (memory order) of the picture:
+// errors for this row and the next, with a pixel of margin at either end;
+// the scan turns at each row. Without dest nothing is written, and with
+// asked the colours asked are summed.
+void FloydSteinbergBand(int width, int first, int last, const uint8_t* source, uint8_t* dest, const RGBQuad* table,
+                        NearestEntry& nearest, Asked* asked) {
   const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
   const size_t destRow = static_cast<size_t>(ScanLineBytes(width, 8, 32));
   std::vector<float> current(size_t(width + 2) * 3, 0), next(size_t(width + 2) * 3, 0);
   std::vector<uint8_t> scratch(dest ? 0 : size_t(width));
-  for (int r = 0; r < height; ++r) {
+  for (int r = first; r < last; ++r) {
     const uint8_t* in = source + size_t(r) * sourceRow;
     uint8_t* out = dest ? dest + size_t(r) * destRow : scratch.data();
     const bool forward = (r & 1) == 0;
     const int step = forward ? 1 : -1;
     std::fill(next.begin(), next.end(), 0.0f);
     for (int i = 0, x = forward ? 0 : width - 1; i < width; ++i, x += step) {
-      float* e = &current[size_t(x + 1) * 3];
+      const float* e = &current[size_t(x + 1) * 3];
       const float wanted[3] = {std::clamp(in[3 * x + 2] + e[0], 0.0f, 255.0f),
                                std::clamp(in[3 * x + 1] + e[1], 0.0f, 255.0f),
                                std::clamp(in[3 * x] + e[2], 0.0f, 255.0f)};
@@ -65,7 +78,9 @@ void FloydSteinberg(int width, int height, const uint8_t* source, uint8_t* dest,
         a.r += wanted[0], a.g += wanted[1], a.b += wanted[2], a.n += 1;
       }
       const RGBQuad& c = table[index];
-      const float errors[3] = {wanted[0] - c.rgbRed, wanted[1] - c.rgbGreen, wanted[2] - c.rgbBlue};
+      float errors[3] = {wanted[0] - c.rgbRed, wanted[1] - c.rgbGreen, wanted[2] - c.rgbBlue};
+      for (float& error : errors)
+        error = error > kDeadZone ? error - kDeadZone : error < -kDeadZone ? error + kDeadZone : 0.0f;
       float* ahead = &current[size_t(x + 1 + step) * 3];
       float* below = &next[size_t(x + 1) * 3];
       float* belowAhead = &next[size_t(x + 1 + step) * 3];
@@ -81,6 +96,58 @@ void FloydSteinberg(int width, int height, const uint8_t* source, uint8_t* dest,
   }
 }
 
+// Pictures are dithered in bands of whole rows, each starting free of error,
+// so that bands can go to separate threads. The bands depend on the height
+// alone, never on the number of threads, so the result is the same on every
+// machine; a band is tall enough that its top row is rarely noticed.
+constexpr int kBandRows = 256;
+
+int BandCount(int height) { return std::max(1, height / kBandRows); }
+
+// Runs work(band, nearest) for every band, on up to as many threads as the
+// machine has cores, each with its own search. The first error any band
+// raised is raised again here.
+void ForEachBand(int bands, const RGBQuad* table, int count,
+                 const std::function<void(int, NearestEntry&)>& work) {
+  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(bands, 8));
+  std::atomic<int> next{0};
+  std::mutex mutex;
+  std::exception_ptr error;
+  auto run = [&] {
+    try {
+      NearestEntry nearest(table, count);
+      for (int band = next++; band < bands; band = next++) work(band, nearest);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!error) error = std::current_exception();
+      next = bands;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 1; i < threads; ++i) workers.emplace_back(run);
+  run();
+  for (std::thread& worker : workers) worker.join();
+  if (error) std::rethrow_exception(error);
+}
+
+// Floyd–Steinberg over the whole picture. Without dest nothing is written,
+// and with asked the colours asked of each entry are summed, band by band in
+// order so that the sums do not depend on the threads.
+void FloydSteinberg(int width, int height, const uint8_t* source, uint8_t* dest, const RGBQuad* table, int count,
+                    Asked* asked) {
+  const int bands = BandCount(height);
+  std::vector<std::array<Asked, 256>> askedOfBand(asked ? size_t(bands) : 0);
+  ForEachBand(bands, table, count, [&](int band, NearestEntry& nearest) {
+    FloydSteinbergBand(width, int(int64_t(height) * band / bands), int(int64_t(height) * (band + 1) / bands), source,
+                       dest, table, nearest, asked ? askedOfBand[size_t(band)].data() : nullptr);
+  });
+  for (const auto& sums : askedOfBand)
+    for (int i = 0; i < 256; ++i) {
+      asked[i].r += sums[size_t(i)].r, asked[i].g += sums[size_t(i)].g, asked[i].b += sums[size_t(i)].b;
+      asked[i].n += sums[size_t(i)].n;
+    }
+}
+
 }  // namespace
 
 void RefineForDithering(int width, int height, const uint8_t* source, RGBQuad* table, int count) {
@@ -89,9 +156,8 @@ void RefineForDithering(int width, int height, const uint8_t* source, RGBQuad* t
   // overshoots (entries pushed outwards ask for still more), raising the
   // error of each pixel more than it lowers the error seen from afar.
   constexpr double kBlend = 0.05;
-  NearestEntry nearest(table, count);
   Asked asked[256];
-  FloydSteinberg(width, height, source, nullptr, table, nearest, asked);
+  FloydSteinberg(width, height, source, nullptr, table, count, asked);
   for (int i = 0; i < count; ++i) {
     const Asked& a = asked[i];
     if (a.n <= 0) continue;
@@ -107,13 +173,13 @@ void RefineForDithering(int width, int height, const uint8_t* source, RGBQuad* t
 void DitherToPalette(DitherMethod method, int width, int height, const uint8_t* source, uint8_t* dest,
                      const RGBQuad* table, int count) {
   count = std::clamp(count, 1, 256);
-  NearestEntry nearest(table, count);
   const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
   const size_t destRow = static_cast<size_t>(ScanLineBytes(width, 8, 32));
   // Rows are taken in memory order (bottom row first), which also lets the
   // destination overwrite the source: an 8-bit row never reaches past the
   // 24-bit rows already read.
   if (method == dmOrdered) {
+    NearestEntry nearest(table, count);
     const int spread = OrderedSpread(count);
     for (int r = 0; r < height; ++r) {
       const uint8_t* in = source + size_t(r) * sourceRow;
@@ -127,6 +193,7 @@ void DitherToPalette(DitherMethod method, int width, int height, const uint8_t* 
     return;
   }
   if (method == dmNone) {
+    NearestEntry nearest(table, count);
     for (int r = 0; r < height; ++r) {
       const uint8_t* in = source + size_t(r) * sourceRow;
       uint8_t* out = dest + size_t(r) * destRow;
@@ -134,7 +201,14 @@ void DitherToPalette(DitherMethod method, int width, int height, const uint8_t* 
     }
     return;
   }
-  FloydSteinberg(width, height, source, dest, table, nearest, nullptr);
+  // Bands run side by side, and a band's 8-bit rows may cover the 24-bit rows
+  // of the band below it: in place, the bands read a copy.
+  std::vector<uint8_t> kept;
+  if (source == dest && BandCount(height) > 1) {
+    kept.assign(source, source + sourceRow * size_t(height));
+    source = kept.data();
+  }
+  FloydSteinberg(width, height, source, dest, table, count, nullptr);
 }
 
 }  // namespace lorvane

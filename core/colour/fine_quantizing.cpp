@@ -178,18 +178,34 @@ Points MakePoints(const std::vector<Colour>& colours, const std::vector<uint8_t>
 }
 
 // Moves every entry to the mean of the points nearest to it, a few times.
+// The last rounds weigh each point by the inverse of its distance to its
+// entry, which moves the entry towards the median of its points: what is
+// judged is the mean error of the pixels, not the mean of its square, and a
+// few far colours then pull an entry away from the many near ones less.
 void Refine(Points& points, std::vector<std::array<double, 3>>& centres) {
   // The error still falls after a handful of rounds; each costs one search
   // per point, little beside the cut.
-  constexpr int kRounds = 10;
+  constexpr int kRounds = 10, kMedianRounds = 3;
   std::vector<Sums> sums(centres.size());
   for (int round = 0; round < kRounds; ++round) {
     std::fill(sums.begin(), sums.end(), Sums{});
     const NearestPoint<double> nearest = Searchable(centres);
+    const bool median = round >= kRounds - kMedianRounds;
     for (size_t i = 0; i < points.sums.size(); ++i) {
       const Sums& p = points.sums[i];
-      points.entry[i] = static_cast<uint8_t>(nearest.Find(p.r / p.w, p.g / p.w, p.b / p.w, points.entry[i]));
-      sums[points.entry[i]] += p;
+      const double r = p.r / p.w, g = p.g / p.w, b = p.b / p.w;
+      const int entry = nearest.Find(r, g, b, points.entry[i]);
+      points.entry[i] = static_cast<uint8_t>(entry);
+      Sums& to = sums[size_t(entry)];
+      if (median) {
+        // Never nearer than 1, so that a point on its entry does not
+        // outweigh all others.
+        const auto& c = centres[size_t(entry)];
+        const double f = 1 / std::sqrt(std::max(1.0, WeightedDistance<double>(r - c[0], g - c[1], b - c[2])));
+        to.w += f * p.w, to.r += f * p.r, to.g += f * p.g, to.b += f * p.b;
+      } else {
+        to += p;
+      }
     }
     for (size_t i = 0; i < centres.size(); ++i)
       if (sums[i].w > 0) centres[i] = {sums[i].r / sums[i].w, sums[i].g / sums[i].w, sums[i].b / sums[i].w};
@@ -198,7 +214,7 @@ void Refine(Points& points, std::vector<std::array<double, 3>>& centres) {
 
 // The picture's colours when there are at most `limit` of them, in the order
 // first met, with every pixel mapped; false (table entries written, no
-// pixels) otherwise.
+// pixels) otherwise. Without dest the pixels are not mapped.
 bool ExactColours(int width, int height, const uint8_t* source, uint8_t* dest, RGBQuad table[256], int limit,
                   int& count) {
   constexpr size_t kSlots = 1024;  // more than four times the most colours kept
@@ -213,7 +229,7 @@ bool ExactColours(int width, int height, const uint8_t* source, uint8_t* dest, R
   for (int pass = 0; pass < 2; ++pass) {
     for (int y = 0; y < height; ++y) {
       const uint8_t* in = source + size_t(y) * sourceRow;
-      uint8_t* out = dest + size_t(y) * destRow;
+      uint8_t* out = dest ? dest + size_t(y) * destRow : nullptr;
       for (int x = 0; x < width; ++x, in += 3) {
         const uint32_t key = KeyOf(in);
         size_t slot = (key * 2654435761u) >> 22;
@@ -225,17 +241,15 @@ bool ExactColours(int width, int height, const uint8_t* source, uint8_t* dest, R
           table[count] = {in[0], in[1], in[2], 0};
           ++count;
         }
-        if (pass == 1) out[x] = indices[slot];
+        if (pass == 1 && dest) out[x] = indices[slot];
       }
     }
   }
   return true;
 }
 
-}  // namespace
-
-void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* dest, RGBQuad table[256],
-                        int& colorCount) {
+// The fine method; without dest only the palette is chosen.
+void Quantize(int width, int height, const uint8_t* source, uint8_t* dest, RGBQuad table[256], int& colorCount) {
   const int limit = std::clamp(colorCount, 1, 256);
   std::memset(static_cast<void*>(table), 0, sizeof(RGBQuad) * 256);
   if (ExactColours(width, height, source, dest, table, limit, colorCount)) return;
@@ -277,6 +291,8 @@ void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* d
     const auto& c = centres[size_t(i)];
     table[i] = {static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[0]), 0};
   }
+  colorCount = count;
+  if (!dest) return;
   const NearestPoint<double> nearest = Searchable(centres);
   std::vector<uint8_t> entryOfId(colours.size());
   for (size_t i = 0; i < colours.size(); ++i) {
@@ -292,7 +308,17 @@ void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* d
     uint8_t* out = dest + size_t(y) * destRow;
     for (int x = 0; x < width; ++x) out[x] = entryOfId[idOfPixel[k++]];
   }
-  colorCount = count;
+}
+
+}  // namespace
+
+void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* dest, RGBQuad table[256],
+                        int& colorCount) {
+  Quantize(width, height, source, dest, table, colorCount);
+}
+
+void FineQuantizePalette(int width, int height, const uint8_t* source, RGBQuad table[256], int& colorCount) {
+  Quantize(width, height, source, nullptr, table, colorCount);
 }
 
 }  // namespace lorvane

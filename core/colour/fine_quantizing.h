@@ -6,9 +6,10 @@
 // like the nearest-colour search of dither.h) is cut again and again, at the
 // plane that leaves the two halves the least error, until the palette is
 // full or every box holds one colour. A few rounds of moving every entry to
-// the mean of the colours nearest to it then lower the error further, and
-// every pixel takes its nearest entry. A picture with no more colours than
-// the palette may hold keeps exactly its own colours.
+// the mean of the colours nearest to it (the last rounds towards their
+// median) then lower the error further, and every pixel takes its nearest
+// entry. A picture with no more colours than the palette may hold keeps
+// exactly its own colours.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,9 @@ namespace lorvane {
 // The table gets the N colours and zeroed entries from N on.
 void FineQuantizeReduce(int width, int height, const uint8_t* source, uint8_t* dest, RGBQuad table[256],
                         int& colorCount);
+
+// The palette FineQuantizeReduce chooses, the same table and count, without
+// mapping the pixels: for a dithering that maps them itself.
+void FineQuantizePalette(int width, int height, const uint8_t* source, RGBQuad table[256], int& colorCount);
 
 }  // namespace lorvane

@@ -44,6 +44,14 @@ int MethodReduce(ReductionMethod method, int width, int height, const uint8_t* s
 int ReduceColors(ReductionMethod method, int width, int height, const uint8_t* source, uint8_t* dest,
                  RGBQuad table[256], DitherMethod dither) {
   if (dither == dmNone) return MethodReduce(method, width, height, source, dest, table);
+  if (method == rmFineQuantizing) {
+    // The palette alone: the dithering maps every pixel itself.
+    int colors = PixelDepthColors(pd8Bit);
+    FineQuantizePalette(width, height, source, table, colors);
+    if (dither == dmFloydSteinberg) RefineForDithering(width, height, source, table, colors);
+    DitherToPalette(dither, width, height, source, dest, table, colors);
+    return colors;
+  }
   // The method works out the palette (and maps the pixels its own way, over
   // the source when reducing in place): the true colours are kept aside to
   // be dithered onto it.
@@ -54,7 +62,6 @@ int ReduceColors(ReductionMethod method, int width, int height, const uint8_t* s
     source = kept.data();
   }
   const int important = MethodReduce(method, width, height, source, dest, table);
-  if (method == rmFineQuantizing && dither == dmFloydSteinberg) RefineForDithering(width, height, source, table, important);
   // The entries that hold the palette: those reported, or all of them.
   DitherToPalette(dither, width, height, source, dest, table, important > 0 ? important : 256);
   return important;

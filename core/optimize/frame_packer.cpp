@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <unordered_map>
+#include <utility>
 
 #include "codec/lzw_encoder.h"
 #include "optimize/rgba_composer.h"
@@ -31,13 +32,17 @@ struct Region {
   bool AnyOptional = false;  // a pixel could be transparent instead of drawn
 };
 
-Region Gather(const PackInput& in) {
-  Region region;
+// Fills region, whose buffers may hold an earlier frame's.
+void Gather(const PackInput& in, Region& region) {
   const FrameRect& r = in.Rect;
   region.Width = r.Width;
   region.Height = r.Height;
   region.Ids.resize(size_t(r.Width) * size_t(r.Height));
   region.Kinds.resize(region.Ids.size());
+  region.Colors.clear();
+  region.Needed.clear();
+  region.AnyClear = false;
+  region.AnyOptional = false;
   std::unordered_map<uint32_t, uint32_t> ids;
   uint32_t lastColor = kNothingDrawn;
   uint32_t lastId = 0;
@@ -48,6 +53,7 @@ Region Gather(const PackInput& in) {
       const uint32_t want = in.Composite[row + size_t(x)];
       if (want == kNothingDrawn) {
         region.Kinds[at] = kClear;
+        region.Ids[at] = 0;
         region.AnyClear = true;
         continue;
       }
@@ -71,7 +77,6 @@ Region Gather(const PackInput& in) {
       region.AnyOptional = true;
       break;
     }
-  return region;
 }
 
 // One way to index the region's colours.
@@ -129,6 +134,33 @@ TableChoice GlobalPalette(const Region& region, const std::vector<uint32_t>& glo
   return palette;
 }
 
+// The global table with shorter codes, when some colours that need the
+// longer ones are never needed: their pixels stay transparent instead. The
+// transparent index is the lowest that the colours kept leave free. Index is
+// empty when no shorter code size works.
+TableChoice ShortGlobalPalette(const Region& region, const TableChoice& full, size_t globalSize) {
+  TableChoice palette;
+  int highest = 0, highestNeeded = 0;
+  for (size_t id = 0; id < region.Colors.size(); ++id) {
+    highest = std::max(highest, full.Index[id]);
+    if (region.Needed[id]) highestNeeded = std::max(highestNeeded, full.Index[id]);
+  }
+  highest = std::max(highest, full.Transparent);
+  for (int codeSize = 2; codeSize < 8 && (1 << codeSize) <= highest; ++codeSize) {
+    const int limit = 1 << codeSize;
+    if (highestNeeded >= limit || static_cast<size_t>(limit) > globalSize) continue;
+    std::vector<bool> used(static_cast<size_t>(limit), false);
+    for (int index : full.Index)
+      if (index >= 0 && index < limit) used[static_cast<size_t>(index)] = true;
+    const auto free = std::find(used.begin(), used.end(), false);
+    if (free == used.end()) continue;
+    palette.Transparent = static_cast<int>(free - used.begin());
+    for (int index : full.Index) palette.Index.push_back(index < limit ? index : -1);
+    return palette;
+  }
+  return palette;
+}
+
 // A table of the region's own colours: those it must draw, or all of them;
 // the transparent index follows them.
 TableChoice LocalPalette(const Region& region, bool allColors, bool transparency) {
@@ -166,7 +198,11 @@ class StringTable {
   // The slots come from the thread's last table, emptied: a frame fills
   // several tables, and clearing 128 KiB for each would cost more than
   // filling it.
-  explicit StringTable(int codeSize) : first_((1u << codeSize) + 2), next_(first_) {
+  explicit StringTable(int codeSize)
+      : first_((1u << codeSize) + 2),
+        next_(first_),
+        initWidth_(static_cast<uint32_t>(codeSize) + 1),
+        width_(initWidth_) {
     slots_.swap(Spare());
     slots_.resize(kSlots, 0);
     used_.reserve(4096);
@@ -179,13 +215,23 @@ class StringTable {
   StringTable& operator=(const StringTable&) = delete;
 
   // The code of prefix followed by pixel; -1 when it is not a string yet.
-  int Find(uint32_t prefix, uint32_t pixel) const {
+  int Find(uint32_t prefix, uint32_t pixel) {
+    // The answer last given for the prefix comes first: runs and repeated
+    // patterns ask the same pair again and again.
+    Recent& recent = recent_[prefix];
+    if (recent.Pixel == pixel + 1) return recent.Code;
     const uint32_t key = prefix << 8 | pixel;
+    int code = -1;
     for (uint32_t slot = Hash(key);; slot = (slot + 1) & (kSlots - 1)) {
       const uint32_t word = slots_[slot];
-      if (word == 0) return -1;
-      if (word >> 12 == key) return static_cast<int>(word & 0xFFF);
+      if (word == 0) break;
+      if (word >> 12 == key) {
+        code = static_cast<int>(word & 0xFFF);
+        break;
+      }
     }
+    recent = Recent{static_cast<uint16_t>(pixel + 1), static_cast<int16_t>(code)};
+    return code;
   }
   // Only for a pair that Find does not know.
   void Add(uint32_t prefix, uint32_t pixel) {
@@ -194,12 +240,21 @@ class StringTable {
     while (slots_[slot] != 0) slot = (slot + 1) & (kSlots - 1);
     slots_[slot] = key << 12 | next_;  // never 0: codes start above the clear code
     used_.push_back(slot);
+    recent_[prefix] = Recent{static_cast<uint16_t>(pixel + 1), static_cast<int16_t>(next_)};
+    bits_ += width_;  // the prefix's code goes out
+    if (next_ >= (1u << width_)) ++width_;
     if (++next_ > 4094) {
       next_ = first_;
       for (uint32_t at : used_) slots_[at] = 0;
       used_.clear();
+      std::fill(std::begin(recent_), std::end(recent_), Recent{});
+      bits_ += 2 * width_;
+      width_ = initWidth_;
     }
   }
+  // The bits of the codes a coder following these strings has written,
+  // about: the closing codes and the sub-block lengths left out.
+  uint64_t Bits() const { return bits_; }
 
  private:
   static constexpr uint32_t kSlots = 1u << 15;
@@ -209,8 +264,17 @@ class StringTable {
   }
   static uint32_t Hash(uint32_t key) { return (key * 2654435761u) >> 17; }
 
+  // A pair looked up or added last for each prefix code, and its answer.
+  struct Recent {
+    uint16_t Pixel = 0;  // the pixel plus 1; 0 for none
+    int16_t Code = -1;
+  };
+  Recent recent_[4096];
   uint32_t first_;
   uint32_t next_;
+  uint32_t initWidth_;
+  uint32_t width_;
+  uint64_t bits_ = 0;
   std::vector<uint32_t> slots_;  // key << 12 | code; 0 for empty
   std::vector<uint32_t> used_;
 };
@@ -221,11 +285,30 @@ struct Options {
   int Second = -1;
 };
 
-Options OptionsAt(const Region& region, const TableChoice& palette, size_t at, int previous, bool colorFirst) {
+// Each pixel's value under a table: the one it must take, or, with
+// kOptional set, its own colour where it may also stay transparent. Worked
+// out once per table, since the string filling looks at pixels many times.
+constexpr uint16_t kOptional = 0x100;
+
+void PixelChoices(const Region& region, const TableChoice& palette, std::vector<uint16_t>& choices) {
   const int t = palette.Transparent;
-  if (region.Kinds[at] == kClear) return Options{t, -1};
-  const int own = palette.Index[region.Ids[at]];
-  if (region.Kinds[at] == kMustDraw || t < 0 || own < 0) return Options{own >= 0 ? own : t, -1};
+  choices.resize(region.Kinds.size());
+  for (size_t at = 0; at < choices.size(); ++at) {
+    if (region.Kinds[at] == kClear) {
+      choices[at] = static_cast<uint16_t>(t);
+      continue;
+    }
+    const int own = palette.Index[region.Ids[at]];
+    if (region.Kinds[at] == kMustDraw || t < 0 || own < 0)
+      choices[at] = static_cast<uint16_t>(own >= 0 ? own : t);
+    else
+      choices[at] = static_cast<uint16_t>(own | kOptional);
+  }
+}
+
+inline Options OptionsOf(uint16_t choice, int t, int previous, bool colorFirst) {
+  const int own = choice & 0xFF;
+  if (!(choice & kOptional)) return Options{own, -1};
   return colorFirst || previous == own ? Options{own, t} : Options{t, own};
 }
 
@@ -234,57 +317,70 @@ Options OptionsAt(const Region& region, const TableChoice& palette, size_t at, i
 // (or, at the start of a string, the string it starts) run on further in
 // the strings known so far. Pixels that must be drawn or must stay clear
 // have one value only.
-void StringFill(const Region& region, const TableChoice& palette, int codeSize, bool colorFirst,
-                std::vector<int>& values) {
+// Gives up, returning false, once the codes so far pass maxBits.
+bool StringFill(const std::vector<uint16_t>& choices, int t, int codeSize, bool colorFirst, uint64_t maxBits,
+                uint8_t* values) {
   StringTable strings(codeSize);
-  const size_t count = values.size();
+  const size_t count = choices.size();
+  const uint16_t* const choice = choices.data();
   // How many pixels from at on the string of code can take in, each pixel
   // taking whichever of its values extends it.
-  auto reach = [&](uint32_t code, size_t at, int previous) {
-    size_t n = 0;
-    for (; at + n < count && n < 16; ++n) {
-      const Options o = OptionsAt(region, palette, at + n, previous, colorFirst);
-      int next = strings.Find(code, static_cast<uint32_t>(o.First));
-      previous = o.First;
-      if (next < 0 && o.Second >= 0) {
-        next = strings.Find(code, static_cast<uint32_t>(o.Second));
-        previous = o.Second;
-      }
-      if (next < 0) break;
-      code = static_cast<uint32_t>(next);
+  // One pixel further along the string of code, the pixel taking whichever
+  // of its values extends it; false where neither does.
+  auto step = [&](uint32_t& code, size_t at, int& previous) {
+    const Options o = OptionsOf(choice[at], t, previous, colorFirst);
+    int next = strings.Find(code, static_cast<uint32_t>(o.First));
+    previous = o.First;
+    if (next < 0 && o.Second >= 0) {
+      next = strings.Find(code, static_cast<uint32_t>(o.Second));
+      previous = o.Second;
     }
-    return n;
+    if (next < 0) return false;
+    code = static_cast<uint32_t>(next);
+    return true;
+  };
+  // Whether the string of code b, from at on, takes in more of the next 16
+  // pixels than the string of code a. Both are followed side by side, so
+  // that the answer comes as soon as one of them stops.
+  auto further = [&](uint32_t b, int previousB, uint32_t a, int previousA, size_t at) {
+    for (size_t n = 0; at + n < count && n < 16; ++n) {
+      if (!step(b, at + n, previousB)) return false;
+      if (!step(a, at + n, previousA)) return true;
+    }
+    return false;
   };
   int prefix = -1;  // code of the string being matched
   int previous = -1;
   for (size_t at = 0; at < count; ++at) {
-    const Options o = OptionsAt(region, palette, at, previous, colorFirst);
+    const Options o = OptionsOf(choice[at], t, previous, colorFirst);
     int value = o.First;
     if (prefix >= 0) {
       const int first = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(o.First));
       const int second =
           o.Second >= 0 ? strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(o.Second)) : -1;
       if (first >= 0 && second >= 0) {
-        const bool further = reach(static_cast<uint32_t>(second), at + 1, o.Second) >
-                             reach(static_cast<uint32_t>(first), at + 1, o.First);
-        value = further ? o.Second : o.First;
-        prefix = further ? second : first;
+        const bool longer =
+            further(static_cast<uint32_t>(second), o.Second, static_cast<uint32_t>(first), o.First, at + 1);
+        value = longer ? o.Second : o.First;
+        prefix = longer ? second : first;
       } else if (first >= 0 || second >= 0) {
         value = first >= 0 ? o.First : o.Second;
         prefix = first >= 0 ? first : second;
       } else {
-        if (o.Second >= 0 && reach(static_cast<uint32_t>(o.Second), at + 1, o.Second) >
-                                 reach(static_cast<uint32_t>(o.First), at + 1, o.First))
+        if (o.Second >= 0 &&
+            further(static_cast<uint32_t>(o.Second), o.Second, static_cast<uint32_t>(o.First), o.First, at + 1))
           value = o.Second;
         strings.Add(static_cast<uint32_t>(prefix), static_cast<uint32_t>(value));
+        if (strings.Bits() > maxBits) return false;
         prefix = value;
       }
     } else {
       prefix = value;
     }
-    values[at] = value;
+    values[at] = static_cast<uint8_t>(value);
     previous = value;
   }
+  return true;
 }
 
 // The minimum code size for every index the table choice may write.
@@ -296,36 +392,52 @@ int CodeSizeFor(const Region& region, const TableChoice& palette) {
   return codeSize;
 }
 
-// The region as bottom-up 8-bit rows.
-std::vector<uint8_t> Indices(const Region& region, const TableChoice& palette, Fill fill, int codeSize) {
-  std::vector<int> values(region.Kinds.size());
-  const int t = palette.Transparent;
+// Buffers a thread keeps from frame to frame: a save packs many frames of
+// the same size, and memory fresh from the system costs a page fault per
+// page each time.
+struct PackScratch {
+  Region Pixels;
+  std::vector<uint8_t> Values, Rows, BestRows;
+  std::vector<std::vector<uint16_t>> Choices;
+  MemoryStream Raster;
+};
+
+PackScratch& ThreadScratch() {
+  thread_local PackScratch scratch;
+  return scratch;
+}
+
+// The region as bottom-up 8-bit rows, into rows. False when filling the
+// strings shows that the raster would come out well above limit bytes: the
+// filling follows the strings a coder makes, so its codes tell the size
+// closely, and an eighth more leaves room for how it differs.
+bool Indices(const Region& region, const TableChoice& palette, const std::vector<uint16_t>& choices, Fill fill,
+             int codeSize, size_t limit, std::vector<uint8_t>& rows) {
+  std::vector<uint8_t>& values = ThreadScratch().Values;
+  values.resize(choices.size());
   if (fill != Fill::Color) {
-    StringFill(region, palette, codeSize, fill == Fill::ColorStrings, values);
+    const uint64_t maxBits = limit >= SIZE_MAX / 16 ? UINT64_MAX : uint64_t(limit) * 9 + 512;
+    if (!StringFill(choices, palette.Transparent, codeSize, fill == Fill::ColorStrings, maxBits, values.data()))
+      return false;
   } else {
-    for (size_t at = 0; at < values.size(); ++at) {
-      if (region.Kinds[at] == kClear) {
-        values[at] = t;
-      } else {
-        const int own = palette.Index[region.Ids[at]];
-        values[at] = own >= 0 ? own : t;
-      }
-    }
+    for (size_t at = 0; at < values.size(); ++at) values[at] = static_cast<uint8_t>(choices[at]);
   }
-  const int stride = DibRowBytes(region.Width, 8);
-  std::vector<uint8_t> rows(size_t(stride) * size_t(region.Height), 0);
+  const size_t stride = static_cast<size_t>(DibRowBytes(region.Width, 8));
+  const size_t width = static_cast<size_t>(region.Width);
+  rows.resize(stride * size_t(region.Height));
   for (int y = 0; y < region.Height; ++y) {
-    uint8_t* row = &rows[size_t(region.Height - 1 - y) * size_t(stride)];
-    for (int x = 0; x < region.Width; ++x)
-      row[x] = static_cast<uint8_t>(values[size_t(y) * size_t(region.Width) + size_t(x)]);
+    uint8_t* row = &rows[size_t(region.Height - 1 - y) * stride];
+    std::copy_n(&values[size_t(y) * width], width, row);
+    std::fill(row + width, row + stride, uint8_t(0));
   }
-  return rows;
+  return true;
 }
 
 // Ways to go on once the code table is full: starting over at once is what
 // ranks tables and fillings; the one chosen is then encoded the other ways,
-// and the smallest kept. Keeping the full table a while before starting over
-// is usually smallest, by a few per cent on pictures that fill it often.
+// and the smallest kept, the longer keeps only while a shorter one won.
+// Keeping the full table a while before starting over is often smallest, by
+// a few per cent on pictures that fill it often.
 const FullTable kRanking = {0, false};
 const FullTable kOtherWays[] = {{0, true},     {1024, false}, {2048, false}, {3072, false},
                                 {4096, false}, {6144, false}, {FullTable::kForever, false}};
@@ -336,8 +448,9 @@ struct Abandoned {};
 // The raster, or empty once it reaches limit bytes (it could not be
 // smaller than one already made).
 std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& rows, int codeSize, FullTable way,
-                            size_t limit) {
-  MemoryStream raster;
+                            size_t limit, EncodeReport& report) {
+  MemoryStream& raster = ThreadScratch().Raster;
+  raster.Clear();
   // The encoder reports after every row, when the sub-blocks so far are in
   // the stream.
   const ProgressProc watch = [&](ProgressStage, uint8_t, const std::string&) {
@@ -345,18 +458,21 @@ std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& ro
   };
   try {
     EncodeRaster(raster, region.Width, region.Height, 8, false, limit == SIZE_MAX ? ProgressProc{} : watch,
-                 rows.data(), codeSize, way);
+                 rows.data(), codeSize, way, &report);
   } catch (const Abandoned&) {
     return {};
   }
   if (static_cast<size_t>(raster.Length()) >= limit) return {};
-  return raster.TakeBytes();
+  const uint8_t* bytes = std::as_const(raster).Memory();
+  return std::vector<uint8_t>(bytes, bytes + raster.Length());
 }
 
 }  // namespace
 
 PackedFrame PackFrame(const PackInput& in) {
-  const Region region = Gather(in);
+  PackScratch& scratch = ThreadScratch();
+  Gather(in, scratch.Pixels);
+  const Region& region = scratch.Pixels;
   const std::vector<uint32_t>& global = *in.GlobalColors;
 
   std::vector<TableChoice> palettes;
@@ -368,24 +484,45 @@ PackedFrame PackFrame(const PackInput& in) {
     palettes.push_back(LocalPalette(region, false, in.Transparency));
     const bool optionalOnly = std::find(region.Needed.begin(), region.Needed.end(), false) != region.Needed.end();
     if (optionalOnly && region.Colors.size() < 256) palettes.push_back(LocalPalette(region, true, in.Transparency));
+    // Last, so that the tables above are weighed against the whole global
+    // one.
+    if (!global.empty() && optionalOnly && in.Transparency) {
+      TableChoice shorter = ShortGlobalPalette(region, palettes.front(), global.size());
+      if (!shorter.Index.empty()) palettes.push_back(std::move(shorter));
+    }
   }
+
+  // Each table's pixel values, worked out when the table is first tried.
+  if (scratch.Choices.size() < palettes.size()) scratch.Choices.resize(palettes.size());
+  std::vector<bool> made(palettes.size(), false);
+  auto choicesOf = [&](const TableChoice& palette) -> const std::vector<uint16_t>& {
+    const size_t i = static_cast<size_t>(&palette - palettes.data());
+    if (!made[i]) PixelChoices(region, palette, scratch.Choices[i]);
+    made[i] = true;
+    return scratch.Choices[i];
+  };
 
   PackedFrame best;
   size_t bestSize = SIZE_MAX;
   const TableChoice* bestPalette = nullptr;
-  Fill bestFill = Fill::Color;
+  std::vector<uint8_t>& bestRows = scratch.BestRows;
+  EncodeReport bestReport;
   auto attempt = [&](const TableChoice& palette, Fill fill) {
     const int codeSize = CodeSizeFor(region, palette);
     const size_t table = 3 * palette.Local.size();
     if (bestSize != SIZE_MAX && table >= bestSize) return SIZE_MAX;
-    std::vector<uint8_t> raster = Encode(region, Indices(region, palette, fill, codeSize), codeSize, kRanking,
-                                         bestSize == SIZE_MAX ? SIZE_MAX : bestSize - table);
+    const size_t limit = bestSize == SIZE_MAX ? SIZE_MAX : bestSize - table;
+    std::vector<uint8_t>& rows = scratch.Rows;
+    if (!Indices(region, palette, choicesOf(palette), fill, codeSize, limit, rows)) return SIZE_MAX;
+    EncodeReport report;
+    std::vector<uint8_t> raster = Encode(region, rows, codeSize, kRanking, limit, report);
     if (raster.empty()) return SIZE_MAX;
     const size_t size = raster.size() + table;
     if (size < bestSize) {
       bestSize = size;
       bestPalette = &palette;
-      bestFill = fill;
+      bestRows.swap(rows);
+      bestReport = report;
       best.LocalColors = palette.Local;
       best.TransparentIndex = palette.Transparent;
       best.Raster = std::move(raster);
@@ -398,15 +535,30 @@ PackedFrame PackFrame(const PackInput& in) {
   const TableChoice* chosen = nullptr;
   size_t chosenSize = SIZE_MAX;
   int globalCodeSize = 9;
+  // Whether the global table gives every colour of the region an index of
+  // its own.
+  bool globalHoldsAll = false;
   for (const TableChoice& palette : palettes) {
     if (!Fits(region, palette)) continue;
     // A table of its own pays for the choice of strings only with shorter
     // codes; with codes as long, only its other colours can make a difference.
     const int codeSize = CodeSizeFor(region, palette);
-    if (palette.Local.empty() || in.Kept) globalCodeSize = codeSize;
-    size_t size = attempt(palette, Fill::Color);
+    if (palette.Local.empty() || in.Kept) {
+      globalCodeSize = codeSize;
+      globalHoldsAll = !in.Kept && std::find(palette.Index.begin(), palette.Index.end(), -1) == palette.Index.end();
+    } else if (globalHoldsAll && codeSize == globalCodeSize &&
+               std::find(palette.Index.begin(), palette.Index.end(), -1) == palette.Index.end()) {
+      // Both give each colour an index of its own, at the same code size:
+      // the pixels differ by names only, and LZW writes as many codes of
+      // the same widths for either. The table would be paid for nothing.
+      continue;
+    }
+    // The strings first: they are usually smaller, and the smallest so far
+    // sets where the others are abandoned.
+    size_t size = SIZE_MAX;
     if (palette.Transparent >= 0 && region.AnyOptional && (palette.Local.empty() || codeSize < globalCodeSize))
-      size = std::min(size, attempt(palette, Fill::Strings));
+      size = attempt(palette, Fill::Strings);
+    size = std::min(size, attempt(palette, Fill::Color));
     if (size < chosenSize) {
       chosenSize = size;
       chosen = &palette;
@@ -418,16 +570,20 @@ PackedFrame PackFrame(const PackInput& in) {
   constexpr size_t kSmallFrame = 1 << 16;
   if (chosen->Transparent >= 0 && region.AnyOptional && region.Kinds.size() < kSmallFrame)
     attempt(*chosen, Fill::ColorStrings);
-  // Filling the code table takes over 43,000 bits of codes (2046 of them at
-  // 12 bits, 1024 at 11, ...) whatever the code size; a shorter raster never
-  // filled it, and every way would give the same bytes.
-  constexpr size_t kNeverFull = 5000;
-  if (best.Raster.size() >= kNeverFull) {
+  // A raster that never filled the code table is the same every way. Ways
+  // that keep the full table longer than one that never started over write
+  // its bytes too (or, past the limit, are abandoned alike). Keeping it
+  // longer than a way that lost rarely wins: pictures that change as they
+  // go (dithered photographs, video) gain from a fresh table, and spending
+  // an encode on each longer way would cost more than it finds.
+  if (bestReport.Filled) {
     const int codeSize = CodeSizeFor(region, *bestPalette);
-    const std::vector<uint8_t> rows = Indices(region, *bestPalette, bestFill, codeSize);
     for (const FullTable& way : kOtherWays) {
-      std::vector<uint8_t> raster = Encode(region, rows, codeSize, way, best.Raster.size());
-      if (!raster.empty()) best.Raster = std::move(raster);
+      EncodeReport report;
+      std::vector<uint8_t> raster = Encode(region, bestRows, codeSize, way, best.Raster.size(), report);
+      const bool won = !raster.empty();
+      if (won) best.Raster = std::move(raster);
+      if (!way.Early && (!report.StartedOver || !won)) break;
     }
   }
   return best;

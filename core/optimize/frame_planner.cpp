@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "optimize/rgba_composer.h"
 #include "model/gif_types.h"
@@ -52,7 +53,9 @@ FramePlanner::FramePlanner(int width, int height, PlannerRules rules, PlannedFra
       pixels_(size_t(width) * size_t(height)),
       rules_(rules),
       ready_(std::move(ready)),
-      seen_((size_t(1) << 25) / 64) {}
+      seen_(static_cast<uint64_t*>(std::calloc((size_t(1) << 25) / 64, sizeof(uint64_t)))) {
+  if (!seen_) throw std::bad_alloc();
+}
 
 bool FramePlanner::Drawable(const uint32_t* before, const uint32_t* composite, const FrameRect& rect,
                             bool transparency) {

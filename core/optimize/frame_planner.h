@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace lorvane {
@@ -78,7 +80,12 @@ class FramePlanner {
   std::vector<uint32_t> composite_;  // the last planned frame's composite
   std::vector<uint32_t> cleared_;    // scratch: composite_ with a rectangle cleared
   std::vector<uint32_t> first_;      // frame 0's composite, kept until Finish
-  std::vector<uint64_t> seen_;       // one bit per colour, for counting colours
+  // Two bits per colour, for counting colours: 4 MiB from calloc, whose
+  // fresh pages cost nothing until a colour touches them.
+  struct FreeBits {
+    void operator()(uint64_t* bits) const { std::free(bits); }
+  };
+  std::unique_ptr<uint64_t[], FreeBits> seen_;
 };
 
 }  // namespace lorvane

@@ -1,15 +1,18 @@
 // Packs planned frames (see frame_packer.h) on worker threads while the
 // planner goes on with the next ones. Each job takes copies of the pixels
 // it needs, so the planner may reuse its buffers at once.
+//
+// The worker threads are shared by every pool and live as long as the
+// process: each keeps the buffers it packed with from one save to the next,
+// where new threads would start from fresh memory and pay a page fault for
+// every page of it.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "optimize/frame_packer.h"
@@ -18,9 +21,10 @@ namespace lorvane {
 
 class PackPool {
  public:
-  // threads 0: as many as the machine has cores; with one, frames are
-  // packed on the calling thread, in Submit.
+  // threads 0: as many as the machine has cores (at most 8); with one,
+  // frames are packed on the calling thread, in Submit.
   explicit PackPool(unsigned threads = 0);
+  // Waits for the frames still being packed.
   ~PackPool();
   PackPool(const PackPool&) = delete;
   PackPool& operator=(const PackPool&) = delete;
@@ -34,16 +38,17 @@ class PackPool {
 
  private:
   struct Job;
-  void Work();
-  static void Run(Job& job);
+  // Finished jobs, kept for their buffers: frames of one save, and of the
+  // saves after it, are much alike in size.
+  static std::vector<std::unique_ptr<Job>>& Spares();
+  static std::unique_ptr<Job> SpareJob();
+  static void KeepJob(std::unique_ptr<Job> job);
+  void Finished(std::unique_ptr<Job> job, std::exception_ptr error);
 
-  std::vector<std::thread> workers_;
+  unsigned threads_;
   std::mutex mutex_;
-  std::condition_variable wake_;  // a job came, or stop
-  std::condition_variable room_;  // a job was taken or finished
-  std::deque<std::unique_ptr<Job>> jobs_;
-  size_t running_ = 0;
-  bool stop_ = false;
+  std::condition_variable done_;  // a job finished
+  size_t pending_ = 0;            // jobs submitted and not finished
   std::exception_ptr error_;
 };
 

@@ -345,6 +345,37 @@ TEST(EncodeRaster, AFullTableThatIsKeptGoesOnAtTwelveBitsWithoutAClearCode) {
   }
 }
 
+// The report lets a caller skip ways that cannot differ: a way keeping the
+// full table longer than one that never started over writes its bytes.
+TEST(EncodeRaster, ReportsWhetherTheTableFilledAndStartedOver) {
+  const struct {
+    const char* name;
+    int width, height;
+    FullTable fullTable;
+    bool filled, startedOver;
+  } cases[] = {
+      {"too small to fill it", 40, 20, FullTable{}, false, false},
+      {"kept to the end", 200, 100, FullTable{FullTable::kForever, false}, true, false},
+      {"started over at once", 200, 100, FullTable{0, false}, true, true},
+      {"kept a while, then started over", 200, 100, FullTable{500, false}, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> dib = PackDib(NoiseIndices(c.width, c.height, 8, 5), c.width, c.height, 8);
+    MemoryStream raster;
+    EncodeReport report{true, true};
+    EncodeRaster(raster, c.width, c.height, 8, false, {}, dib.data(), 0, c.fullTable, &report);
+    EXPECT_EQ(report.Filled, c.filled);
+    EXPECT_EQ(report.StartedOver, c.startedOver);
+    if (c.filled && !c.startedOver) {
+      MemoryStream longer;
+      EncodeRaster(longer, c.width, c.height, 8, false, {}, dib.data(), 0, FullTable{1u << 20, false});
+      EXPECT_TRUE(Bytes(raster.Memory(), raster.Memory() + raster.Length()) ==
+                  Bytes(longer.Memory(), longer.Memory() + longer.Length()));
+    }
+  }
+}
+
 TEST(EncodeRaster, AnImageEndingRightAfterAResetRepeatsItsLastPixel) {
   // Find how many pixels of a noise row lead up to the first reset: the sum
   // of the string lengths of the codes before the second clear code.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "colour/reduction.h"
@@ -103,6 +104,59 @@ TEST(Dither, OrderedDitheringIsTheSameWherePicturesAreTheSame) {
   ReduceColors(rmTruncate666, 64, 40, b.rows.data(), b.rows.data(), tableB, dmOrdered);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(a.IndexAt(x, y), b.IndexAt(x, y)) << x << ", " << y;
+}
+
+// A flat area within a few levels of an entry keeps that entry: the small
+// error left is not passed on until it speckles the area with neighbouring
+// entries. A gradient is dithered all the same (see above).
+TEST(Dither, FloydSteinbergLeavesAFlatAreaNearAnEntryUnspeckled) {
+  // 666 levels are 51 apart; the colours sit 1 or 2 levels off (51, 102, 153).
+  for (const Rgb colour : {Rgb{52, 101, 154}, Rgb{49, 104, 152}}) {
+    TrueColorImage image(120, 90);
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 120; ++x) image.Set(x, y, colour);
+    RGBQuad table[256];
+    ReduceColors(rmTruncate666, 120, 90, image.rows.data(), image.rows.data(), table, dmFloydSteinberg);
+    std::set<uint8_t> used;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 120; ++x) used.insert(image.IndexAt(x, y));
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(table[*used.begin()].rgbRed, 51);
+    EXPECT_EQ(table[*used.begin()].rgbGreen, 102);
+    EXPECT_EQ(table[*used.begin()].rgbBlue, 153);
+  }
+}
+
+// A tall picture is dithered in bands, on as many threads as there are
+// cores: the result is the same every time, and the same in place as into a
+// separate buffer, though a band's index rows overlap the rows of the band
+// below it.
+TEST(Dither, FloydSteinbergInBandsIsTheSameEveryTimeAndInPlace) {
+  TrueColorImage image(150, 900);
+  for (int y = 0; y < 900; ++y)
+    for (int x = 0; x < 150; ++x)
+      image.Set(x, y,
+                Rgb{uint8_t(x + y / 7), uint8_t(255 - y * 255 / 899), uint8_t(128 + 100 * std::sin(x * 0.1 + y * 0.02))});
+  const size_t indexBytes = size_t(image.IndexRowBytes()) * 900;
+  std::vector<uint8_t> first(indexBytes), second(indexBytes);
+  RGBQuad a[256], b[256], c[256];
+  const int count = ReduceColors(rmFineQuantizing, 150, 900, image.rows.data(), first.data(), a, dmFloydSteinberg);
+  ReduceColors(rmFineQuantizing, 150, 900, image.rows.data(), second.data(), b, dmFloydSteinberg);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  EXPECT_EQ(first, second);
+  TrueColorImage inPlace = image;
+  EXPECT_EQ(ReduceColors(rmFineQuantizing, 150, 900, inPlace.rows.data(), inPlace.rows.data(), c, dmFloydSteinberg),
+            count);
+  EXPECT_EQ(std::memcmp(a, c, sizeof a), 0);
+  // And onto a given palette directly, in place.
+  TrueColorImage direct = image;
+  DitherToPalette(dmFloydSteinberg, 150, 900, direct.rows.data(), direct.rows.data(), a, count);
+  for (int y = 0; y < 900; ++y)
+    for (int x = 0; x < 150; ++x) {
+      const uint8_t index = first[size_t(y) * size_t(image.IndexRowBytes()) + size_t(x)];
+      ASSERT_EQ(inPlace.IndexAt(x, y), index) << x << ", " << y;
+      ASSERT_EQ(direct.IndexAt(x, y), index) << x << ", " << y;
+    }
 }
 
 // Whatever the method, dithering maps onto the method's own palette, the

@@ -124,6 +124,12 @@ TEST(FineQuantizing, DeterministicAndEveryEntryUsed) {
       EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
       EXPECT_EQ(first, second);
       if (dither != dmNone) continue;
+      // The palette alone, as a dithering takes it, is the same palette.
+      RGBQuad alone[256];
+      int aloneCount = 256;
+      FineQuantizePalette(image.width, image.height, image.rows.data(), alone, aloneCount);
+      EXPECT_EQ(aloneCount, count);
+      EXPECT_EQ(std::memcmp(a, alone, sizeof a), 0);
       ASSERT_EQ(count, 256);
       std::set<uint8_t> used;
       for (int y = 0; y < image.height; ++y)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "optimize/frame_planner.h"
+#include "optimize/gif_layout.h"
 #include "optimize/gif_optimizer.h"
 #include "model/gif_image.h"
 #include "platform/bitmap.h"
@@ -346,6 +347,39 @@ TEST(OptimizeOnSave, TablesHoldOnlyTheColoursDrawn) {
     ExpectSameInOurPlayer(original, result.Bytes, shownBy);
     for (const test::GiflibFrame& frame : test::GiflibDecode(result.Bytes)) EXPECT_LE(frame.colors.size(), row.entries);
   }
+}
+
+// A frame that changes a few pixels in a few colours, spread over a picture
+// of many: the pixels it leaves alone need not be named, so the global table
+// serves it with short codes, and no table of its own is paid for.
+TEST(OptimizeOnSave, FewNewColoursOverManyTakeShortCodes) {
+  std::vector<test::Rgb> table;
+  for (int i = 0; i < 256; ++i)
+    table.push_back(test::Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)});
+  test::GifSpec spec{16, 16, table, 0, 0, "", {}};
+  std::vector<uint8_t> picture(256);
+  for (int i = 0; i < 256; ++i) picture[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 7) % 256);
+  test::GifFrameSpec first{0, 0, 16, 16, picture, {}};
+  first.delay = 10;
+  spec.frames.push_back(first);
+  // Corners and a diagonal in colours 0 to 3, often enough that they are the
+  // most used: the rectangle is the whole screen.
+  for (int i = 0; i < 16; ++i) {
+    picture[static_cast<size_t>(i * 17)] = static_cast<uint8_t>(i % 4);
+    picture[static_cast<size_t>(i * 15 + 15)] = static_cast<uint8_t>((i + 1) % 4);
+  }
+  test::GifFrameSpec second{0, 0, 16, 16, picture, {}};
+  second.delay = 10;
+  spec.frames.push_back(second);
+  const Bytes original = test::GiflibEncode(spec);
+  const OptimizeResult result = OptimizeGIF(original.data(), original.size());
+  ASSERT_TRUE(result.Optimized) << result.Reason;
+  const std::vector<int> shownBy = ExpectSamePlayback(original, result.Bytes);
+  ExpectSameInOurPlayer(original, result.Bytes, shownBy);
+  const GIFLayout layout = ParseGIFLayout(result.Bytes.data(), result.Bytes.size());
+  ASSERT_EQ(layout.Frames.size(), 2u);
+  EXPECT_FALSE(layout.Frames[1].LocalTable);
+  EXPECT_LE(result.Bytes[layout.Frames[1].Raster.Begin], 4) << "minimum code size";
 }
 
 // The reader keeps the screen a file declares: frame 0 stays as small as
