@@ -4,7 +4,8 @@
 // The built-in inputs are written by giflib's encoder from generated
 // pictures; GIF files named on the command line are timed after them.
 //
-//   decode_bench [--rounds N] [FILE.gif...]
+//   decode_bench [--rounds N] [--only NAME] [FILE.gif...]
+// --only NAME times just the built-in inputs whose names contain NAME.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -52,10 +53,16 @@ GifSpec OneFrame(int width, int height, std::vector<uint8_t> indices, bool inter
   return spec;
 }
 
-std::vector<Input> MakeInputs() {
+// The built-in inputs whose names contain only (all when it is empty); the
+// others are not even made, which keeps a run on one input short.
+std::vector<Input> MakeInputs(const std::string& only) {
   std::vector<Input> inputs;
-  inputs.push_back({"photo 1920x1080", test::GiflibEncode(OneFrame(1920, 1080, test::PhotoLikeIndices(1920, 1080, 256, 1))), 1920 * 1080 / 1e6});
-  {
+  auto add = [&](const std::string& name, double megapixels, const std::function<GifSpec()>& spec) {
+    if (name.find(only) != std::string::npos) inputs.push_back({name, test::GiflibEncode(spec()), megapixels});
+  };
+  add("photo 1920x1080", 1920 * 1080 / 1e6,
+      [] { return OneFrame(1920, 1080, test::PhotoLikeIndices(1920, 1080, 256, 1)); });
+  add("anim 500x500x100", 500 * 500 * 100 / 1e6, [] {
     GifSpec spec;
     spec.width = 500;
     spec.height = 500;
@@ -69,11 +76,13 @@ std::vector<Input> MakeInputs() {
       frame.indices = test::PhotoLikeIndices(500, 500, 256, static_cast<uint32_t>(100 + i));
       spec.frames.push_back(std::move(frame));
     }
-    inputs.push_back({"anim 500x500x100", test::GiflibEncode(spec), 500 * 500 * 100 / 1e6});
-  }
-  inputs.push_back({"flat 1920x1080", test::GiflibEncode(OneFrame(1920, 1080, test::FlatIndices(1920, 1080, 16, 3))), 1920 * 1080 / 1e6});
-  inputs.push_back({"noise 1000x1000", test::GiflibEncode(OneFrame(1000, 1000, test::NoiseIndices(1000, 1000, 256, 4))), 1.0});
-  inputs.push_back({"interlaced 1920x1080", test::GiflibEncode(OneFrame(1920, 1080, test::PhotoLikeIndices(1920, 1080, 256, 5), true)), 1920 * 1080 / 1e6});
+    return spec;
+  });
+  add("flat 1920x1080", 1920 * 1080 / 1e6,
+      [] { return OneFrame(1920, 1080, test::FlatIndices(1920, 1080, 16, 3)); });
+  add("noise 1000x1000", 1.0, [] { return OneFrame(1000, 1000, test::NoiseIndices(1000, 1000, 256, 4)); });
+  add("interlaced 1920x1080", 1920 * 1080 / 1e6,
+      [] { return OneFrame(1920, 1080, test::PhotoLikeIndices(1920, 1080, 256, 5), true); });
   return inputs;
 }
 
@@ -139,20 +148,23 @@ bool LoadFileInput(const std::string& path, std::vector<Input>& inputs) {
 
 int main(int argc, char** argv) {
   int rounds = 7;
+  std::string only;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (arg.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: decode_bench [--rounds N] [FILE.gif...]\n");
+      std::fprintf(stderr, "usage: decode_bench [--rounds N] [--only NAME] [FILE.gif...]\n");
       return 2;
     } else {
       files.push_back(arg);
     }
   }
 
-  std::vector<Input> inputs = MakeInputs();
+  std::vector<Input> inputs = MakeInputs(only);
   bool allFilesTimed = true;
   for (const std::string& path : files) allFilesTimed = LoadFileInput(path, inputs) && allFilesTimed;
 

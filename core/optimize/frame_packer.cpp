@@ -187,6 +187,7 @@ enum class Fill {
   Color,         // drawn again in their colour (transparent where the table lacks it)
   Strings,       // whichever continues the LZW string being matched (see StringFill)
   ColorStrings,  // the same, but drawn again where neither does
+  Greedy,        // see GreedyFill
 };
 
 // The strings of a greedy LZW coder, as (prefix code, pixel) -> code, that
@@ -383,6 +384,50 @@ bool StringFill(const std::vector<uint16_t>& choices, int t, int codeSize, bool 
   return true;
 }
 
+// Values for the pixels that may be drawn or left transparent, chosen
+// without looking ahead: the one that continues the string being matched,
+// trying first the value the pixel before took when that was transparency,
+// else the colour; a new string starts with the colour. Runs of either kind
+// stay whole, and strings of the drawn colours grow as they would where the
+// pixels must be drawn, which on flat shapes often beats looking ahead.
+bool GreedyFill(const std::vector<uint16_t>& choices, int t, int codeSize, uint64_t maxBits, uint8_t* values) {
+  StringTable strings(codeSize);
+  int prefix = -1;
+  int previous = -1;
+  for (size_t at = 0; at < choices.size(); ++at) {
+    const int own = choices[at] & 0xFF;
+    int value = own;
+    if (prefix >= 0) {
+      int next = -1;
+      if (choices[at] & kOptional) {
+        const int first = previous == t ? t : own;
+        const int second = previous == t ? own : t;
+        next = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(first));
+        value = first;
+        if (next < 0) {
+          next = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(second));
+          value = second;
+        }
+      } else {
+        next = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(own));
+      }
+      if (next >= 0) {
+        prefix = next;
+      } else {
+        value = own;
+        strings.Add(static_cast<uint32_t>(prefix), static_cast<uint32_t>(value));
+        if (strings.Bits() > maxBits) return false;
+        prefix = value;
+      }
+    } else {
+      prefix = value;
+    }
+    values[at] = static_cast<uint8_t>(value);
+    previous = value;
+  }
+  return true;
+}
+
 // The minimum code size for every index the table choice may write.
 int CodeSizeFor(const Region& region, const TableChoice& palette) {
   int highest = std::max(palette.Transparent, 0);
@@ -417,8 +462,14 @@ bool Indices(const Region& region, const TableChoice& palette, const std::vector
   values.resize(choices.size());
   if (fill != Fill::Color) {
     const uint64_t maxBits = limit >= SIZE_MAX / 16 ? UINT64_MAX : uint64_t(limit) * 9 + 512;
-    if (!StringFill(choices, palette.Transparent, codeSize, fill == Fill::ColorStrings, maxBits, values.data()))
-      return false;
+    // The greedy filling is tried last, against the smallest raster made:
+    // its codes alone passing that size settle it.
+    const uint64_t greedyBits = limit >= SIZE_MAX / 16 ? UINT64_MAX : uint64_t(limit) * 8;
+    const bool filled =
+        fill == Fill::Greedy
+            ? GreedyFill(choices, palette.Transparent, codeSize, greedyBits, values.data())
+            : StringFill(choices, palette.Transparent, codeSize, fill == Fill::ColorStrings, maxBits, values.data());
+    if (!filled) return false;
   } else {
     for (size_t at = 0; at < values.size(); ++at) values[at] = static_cast<uint8_t>(choices[at]);
   }
@@ -448,7 +499,7 @@ struct Abandoned {};
 // The raster, or empty once it reaches limit bytes (it could not be
 // smaller than one already made).
 std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& rows, int codeSize, FullTable way,
-                            size_t limit, EncodeReport& report) {
+                            bool interlaced, size_t limit, EncodeReport& report) {
   MemoryStream& raster = ThreadScratch().Raster;
   raster.Clear();
   // The encoder reports after every row, when the sub-blocks so far are in
@@ -457,7 +508,7 @@ std::vector<uint8_t> Encode(const Region& region, const std::vector<uint8_t>& ro
     if (static_cast<size_t>(raster.Length()) >= limit) throw Abandoned{};
   };
   try {
-    EncodeRaster(raster, region.Width, region.Height, 8, false, limit == SIZE_MAX ? ProgressProc{} : watch,
+    EncodeRaster(raster, region.Width, region.Height, 8, interlaced, limit == SIZE_MAX ? ProgressProc{} : watch,
                  rows.data(), codeSize, way, &report);
   } catch (const Abandoned&) {
     return {};
@@ -515,7 +566,7 @@ PackedFrame PackFrame(const PackInput& in) {
     std::vector<uint8_t>& rows = scratch.Rows;
     if (!Indices(region, palette, choicesOf(palette), fill, codeSize, limit, rows)) return SIZE_MAX;
     EncodeReport report;
-    std::vector<uint8_t> raster = Encode(region, rows, codeSize, kRanking, limit, report);
+    std::vector<uint8_t> raster = Encode(region, rows, codeSize, kRanking, false, limit, report);
     if (raster.empty()) return SIZE_MAX;
     const size_t size = raster.size() + table;
     if (size < bestSize) {
@@ -565,26 +616,46 @@ PackedFrame PackFrame(const PackInput& in) {
     }
   }
   if (!chosen) RaiseGIFError("No colour table holds the colours of the frame");
-  // Rarely the smallest, and by a few bytes: worth its time on small frames
-  // only.
+  // Rarely the smallest, and by a few bytes: worth their time on small
+  // frames only.
   constexpr size_t kSmallFrame = 1 << 16;
-  if (chosen->Transparent >= 0 && region.AnyOptional && region.Kinds.size() < kSmallFrame)
+  if (chosen->Transparent >= 0 && region.AnyOptional && region.Kinds.size() < kSmallFrame) {
     attempt(*chosen, Fill::ColorStrings);
+    // Pays on flat pictures drawn over what is mostly there already; on
+    // busy ones it only costs its encode.
+    const size_t optional = static_cast<size_t>(std::count(region.Kinds.begin(), region.Kinds.end(), kMayDraw));
+    if (optional * 2 > region.Kinds.size()) attempt(*chosen, Fill::Greedy);
+  }
   // A raster that never filled the code table is the same every way. Ways
   // that keep the full table longer than one that never started over write
   // its bytes too (or, past the limit, are abandoned alike). Keeping it
   // longer than a way that lost rarely wins: pictures that change as they
   // go (dithered photographs, video) gain from a fresh table, and spending
   // an encode on each longer way would cost more than it finds.
-  if (bestReport.Filled) {
-    const int codeSize = CodeSizeFor(region, *bestPalette);
+  const int codeSize = CodeSizeFor(region, *bestPalette);
+  auto otherWays = [&](bool interlaced) {
     for (const FullTable& way : kOtherWays) {
       EncodeReport report;
-      std::vector<uint8_t> raster = Encode(region, bestRows, codeSize, way, best.Raster.size(), report);
+      std::vector<uint8_t> raster = Encode(region, bestRows, codeSize, way, interlaced, best.Raster.size(), report);
       const bool won = !raster.empty();
-      if (won) best.Raster = std::move(raster);
+      if (won) {
+        best.Raster = std::move(raster);
+        best.Interlaced = interlaced;
+      }
       if (!way.Early && (!report.StartedOver || !won)) break;
     }
+  };
+  if (bestReport.Filled) otherWays(false);
+  // Where the original was interlaced, its passes may repeat better than its
+  // rows in order (rows alike every other line, say).
+  if (in.Interlaced && region.Height > 1) {
+    EncodeReport report;
+    std::vector<uint8_t> raster = Encode(region, bestRows, codeSize, kRanking, true, best.Raster.size(), report);
+    if (!raster.empty()) {
+      best.Raster = std::move(raster);
+      best.Interlaced = true;
+    }
+    if (report.Filled) otherWays(true);
   }
   return best;
 }

@@ -16,6 +16,7 @@ struct PackedFrame {
   std::vector<uint32_t> LocalColors;  // 0xRRGGBB, a power of two from 2 to 256; empty: the global table
   int TransparentIndex = -1;          // -1: none
   std::vector<uint8_t> Raster;        // code size byte, sub-blocks, terminator
+  bool Interlaced = false;            // the raster's rows are in interlaced order
 };
 
 // A colour table the frame must keep, with its transparent index: frame 0
@@ -35,6 +36,9 @@ struct PackInput {
   const std::vector<uint32_t>* GlobalColors = nullptr;  // empty: no global table
   bool Transparency = true;
   const KeptColors* Kept = nullptr;  // when set, the only table to use
+  // The original drew it interlaced: interlaced order is tried as well, and
+  // kept when smaller (some pictures repeat better across the passes).
+  bool Interlaced = false;
 };
 
 // Raises EInvalidGraphicOperation when no table holds the colours the frame

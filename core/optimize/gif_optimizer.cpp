@@ -58,12 +58,13 @@ void PutFrame(Bytes& out, const uint8_t* data, const GIFLayout& layout, const Pl
   Put16(out, static_cast<uint32_t>(plan.Rect.Top));
   Put16(out, static_cast<uint32_t>(plan.Rect.Width));
   Put16(out, static_cast<uint32_t>(plan.Rect.Height));
+  const uint8_t interlaced = packed.Interlaced ? 0x40 : 0;
   if (packed.LocalColors.empty()) {
-    out.push_back(0);
+    out.push_back(interlaced);
   } else {
     int bits = 1;
     while ((size_t(1) << bits) < packed.LocalColors.size()) ++bits;
-    out.push_back(static_cast<uint8_t>(0x80 | (bits - 1)));
+    out.push_back(static_cast<uint8_t>(0x80 | interlaced | (bits - 1)));
     for (uint32_t color : packed.LocalColors)
       out.insert(out.end(),
                  {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)});
@@ -237,6 +238,7 @@ Bytes Rewrite(const uint8_t* data, const GIFLayout& layout, const Screen& screen
                          input.GlobalColors = &screen.GlobalColors;
                          input.Transparency = index == 0 ? rules.FirstTransparency : rules.Transparency;
                          if (index == 0 && first.TransparentIndex >= 0) input.Kept = &kept;
+                         input.Interlaced = layout.Frames[static_cast<size_t>(frame.First)].Interlaced;
                          while (packed.size() <= static_cast<size_t>(index))
                            packed.push_back(std::make_unique<PackedFrame>());
                          pool.Submit(input, packed[static_cast<size_t>(index)].get());

@@ -111,7 +111,72 @@ std::vector<uint32_t> UsedColors::GlobalTable(std::vector<uint32_t> always) cons
   }
   for (uint32_t color : chosen)
     if (placed.insert(color).second) byFrame.push_back(color);
-  return CodeBits(byFrame) < CodeBits(chosen) ? byFrame : chosen;
+  std::vector<uint32_t> sorted = chosen;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<uint32_t> byBands = ByBands(sorted, byUse);
+  const uint64_t useBits = CodeBits(chosen), frameBits = CodeBits(byFrame), bandBits = CodeBits(byBands);
+  // The bits are rough (frames draw fewer colours than they change where
+  // pixels stay transparent): bands only where they save clearly.
+  if (bandBits < std::min(useBits, frameBits) / 100 * 99) return byBands;
+  return frameBits < useBits ? byFrame : chosen;
+}
+
+template <typename Less>
+std::vector<uint32_t> UsedColors::ByBands(const std::vector<uint32_t>& table, Less byUse) const {
+  std::vector<size_t> inside;  // frames whose colours the current band holds
+  for (size_t i = 0; i < frames_.size(); ++i)
+    if (!frames_[i].empty() && std::includes(table.begin(), table.end(), frames_[i].begin(), frames_[i].end()))
+      inside.push_back(i);
+  std::stable_sort(inside.begin(), inside.end(), [&](size_t a, size_t b) { return changed_[a] > changed_[b]; });
+  std::vector<std::vector<uint32_t>> outerBands;
+  std::vector<uint32_t> band = table;
+  for (size_t size = 128; size >= 4 && !inside.empty(); size /= 2) {
+    // One entry stays free for a transparent index.
+    const size_t room = size - 1;
+    if (band.size() <= room) continue;
+    // Frames taken, most changed pixels first, while their colours fit;
+    // started from each of a few frames in turn.
+    std::vector<size_t> fitting;
+    for (size_t i : inside)
+      if (frames_[i].size() <= room) fitting.push_back(i);
+    std::vector<uint32_t> best;
+    std::vector<size_t> bestMembers;
+    uint64_t bestWeight = 0;
+    const size_t step = std::max<size_t>(1, fitting.size() / 8);
+    for (size_t start = 0; start < fitting.size(); start += step) {
+      std::vector<uint32_t> colors = frames_[fitting[start]];
+      std::vector<size_t> members{fitting[start]};
+      uint64_t weight = changed_[fitting[start]];
+      for (size_t i : fitting) {
+        if (i == fitting[start]) continue;
+        std::vector<uint32_t> both = Union(colors, frames_[i]);
+        if (both.size() > room) continue;
+        colors = std::move(both);
+        members.push_back(i);
+        weight += changed_[i];
+      }
+      if (weight > bestWeight) {
+        bestWeight = weight;
+        best = std::move(colors);
+        bestMembers = std::move(members);
+      }
+    }
+    if (bestWeight == 0) break;
+    std::vector<uint32_t> rest;
+    std::set_difference(band.begin(), band.end(), best.begin(), best.end(), std::back_inserter(rest));
+    outerBands.push_back(std::move(rest));
+    band = std::move(best);
+    std::stable_sort(bestMembers.begin(), bestMembers.end(),
+                     [&](size_t a, size_t b) { return changed_[a] > changed_[b]; });
+    inside = std::move(bestMembers);
+  }
+  std::sort(band.begin(), band.end(), byUse);
+  std::vector<uint32_t> order = std::move(band);
+  for (size_t b = outerBands.size(); b-- > 0;) {
+    std::sort(outerBands[b].begin(), outerBands[b].end(), byUse);
+    order.insert(order.end(), outerBands[b].begin(), outerBands[b].end());
+  }
+  return order;
 }
 
 uint64_t UsedColors::CodeBits(const std::vector<uint32_t>& table) const {

@@ -29,6 +29,11 @@ class UsedColors {
   std::unordered_map<uint32_t, uint64_t> counts_;
   // The bits of code size a table would make the frames pay, roughly.
   uint64_t CodeBits(const std::vector<uint32_t>& table) const;
+  // The table's colours (sorted) in bands: the first 4 entries, then up to
+  // 8, 16, ... 128, each band holding the colours of the frames that change
+  // the most pixels while fitting it, so that they draw with shorter codes.
+  template <typename Less>
+  std::vector<uint32_t> ByBands(const std::vector<uint32_t>& table, Less byUse) const;
 
   // Each frame's changed colours, sorted; empty for more than 256.
   std::vector<std::vector<uint32_t>> frames_;

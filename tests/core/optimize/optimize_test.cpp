@@ -403,6 +403,32 @@ TEST(OptimizeOnSave, FirstFrameDoesNotGrowToTheScreen) {
   EXPECT_EQ(frames[0].width * frames[0].height, 4);
 }
 
+// Interlaced order can repeat better: here every row of the first three
+// passes is blank and the last pass's rows are alike, so the frame, drawn
+// interlaced, stays so.
+TEST(OptimizeOnSave, InterlacedFrameStaysInterlacedWhereThatIsSmaller) {
+  const std::vector<test::Rgb> table = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  constexpr int kSide = 64;
+  std::vector<uint8_t> picture(kSide * kSide, 0);
+  for (int y = 1; y < kSide; y += 2)
+    for (int x = 0; x < kSide; ++x) picture[static_cast<size_t>(y * kSide + x)] = static_cast<uint8_t>(1 + (x * 7 + x / 5) % 3);
+  test::GifSpec spec{kSide, kSide, table, 0, -1, "", {}};
+  test::GifFrameSpec frame{0, 0, kSide, kSide, picture, {}};
+  frame.interlaced = true;
+  frame.delay = 10;
+  spec.frames.push_back(frame);
+  frame.interlaced = false;
+  spec.frames.push_back(frame);  // the same picture again: merged into frame 0
+  const Bytes original = test::GiflibEncode(spec);
+  const OptimizeResult result = OptimizeGIF(original.data(), original.size());
+  ASSERT_TRUE(result.Optimized) << result.Reason;
+  const std::vector<int> shownBy = ExpectSamePlayback(original, result.Bytes);
+  ExpectSameInOurPlayer(original, result.Bytes, shownBy);
+  const GIFLayout layout = ParseGIFLayout(result.Bytes.data(), result.Bytes.size());
+  ASSERT_EQ(layout.Frames.size(), 1u);
+  EXPECT_TRUE(layout.Frames[0].Interlaced);
+}
+
 // What viewers read in different ways is written as it was.
 TEST(OptimizeOnSave, UnclearFilesAreKeptAsTheyAre) {
   const std::vector<test::Rgb> table = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
