@@ -117,7 +117,10 @@ class DocumentCommands::BusyScope {
     if (commands_.busy_++ == 0) commands_.SetPasteEnabled();
   }
   ~BusyScope() {
-    if (--commands_.busy_ == 0) commands_.SetPasteEnabled();
+    if (--commands_.busy_ > 0) return;
+    commands_.SetPasteEnabled();
+    // A command that changed the document while busy left its size to count.
+    if (commands_.saveSize_) commands_.saveSize_->Resume();
   }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;

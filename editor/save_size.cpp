@@ -109,6 +109,12 @@ void SaveSizeCounter::Update(bool optimize) {
   Show();
 }
 
+void SaveSizeCounter::Resume() {
+  if (plain_.waiting) Start(plain_);
+  if (optimize_ && optimized_.waiting) Start(optimized_);
+  Show();
+}
+
 std::optional<uint64_t> SaveSizeCounter::Plain() const {
   if (plain_.valueGeneration != generation_->load()) return std::nullopt;
   return plain_.value;

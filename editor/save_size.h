@@ -85,6 +85,8 @@ class SaveSizeCounter {
 
   // The document or the option changed: counts again.
   void Update(bool optimize);
+  // The document can be copied again: the counts that found it busy start.
+  void Resume();
 
   // The sizes of the document as it is now; nothing while they are being
   // counted, or when it cannot be saved.

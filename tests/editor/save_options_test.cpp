@@ -286,6 +286,31 @@ TEST_F(SaveOptionsTest, TheSizeShownIsTheSizeOfTheFileThenSaved) {
   }
 }
 
+// Insert and dropped files change the document while it is busy, when no
+// copy can be counted: the count must still follow once they are over.
+TEST_F(SaveOptionsTest, TheSizeIsCountedAfterAnInsertAndADrop) {
+  InlineRunner runner;
+  commands_->ShowSaveSize(runner, nullptr);
+  commands_->SetOptimizeOnSave(true);
+  Open(Write("squares.gif", GrowingSquares(4)));
+  const SaveSizeCounter& size = *commands_->SaveSize();
+  ASSERT_TRUE(size.Plain().has_value());
+  const uint64_t opened = *size.Plain();
+
+  Insert(Gradient("a.bmp"));
+  ASSERT_TRUE(size.Plain().has_value());
+  ASSERT_TRUE(size.Optimized().has_value());
+  EXPECT_GT(*size.Plain(), opened);
+  EXPECT_TRUE(size.Idle());
+  const uint64_t inserted = *size.Plain();
+
+  commands_->InsertFiles({Gradient("b.bmp", 40)});
+  ASSERT_TRUE(size.Plain().has_value());
+  EXPECT_GT(*size.Plain(), inserted);
+  const uint64_t optimised = *size.Optimized();
+  EXPECT_EQ(SaveAs("saved.gif").size(), optimised);
+}
+
 TEST_F(SaveOptionsTest, SizeTexts) {
   EXPECT_EQ(SizeText(0), "0 Б");
   EXPECT_EQ(SizeText(1023), "1023 Б");
