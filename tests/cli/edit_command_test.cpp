@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/player/cli_test.h"
 #include "core/player/player_fixtures.h"
 #include "model/gif_image.h"
 #include "player/rgba_playback.h"
@@ -65,28 +66,9 @@ const std::vector<FrameRecipe> kOptimised = {
     {3, 1, "W", 1, 0, 10},
 };
 
-class EditCommandTest : public ::testing::Test {
+class EditCommandTest : public test::CliTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(test::CliPath())) GTEST_SKIP() << "lorvane-cli not built at " << test::CliPath();
-    work_ = fs::temp_directory_path() / ("lorvane-edit-" + std::to_string(::getpid()));
-    fs::remove_all(work_);
-    fs::create_directories(work_);
-  }
-  void TearDown() override {
-    if (!work_.empty()) fs::remove_all(work_);
-  }
-
-  fs::path Write(const std::string& name, const Bytes& bytes) {
-    const fs::path p = work_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-
-  // Runs lorvane-cli; the exit status, standard output in out_, standard
-  // error in err_.
-  int Run(const std::vector<std::string>& args) { return test::RunCli(args, work_, out_, err_); }
+  EditCommandTest() : CliTest("lorvane-edit-") {}
 
   // edit IN OUT args...: the status; the output's bytes in result_.
   int Edit(const Bytes& input, const std::vector<std::string>& operations) {
@@ -99,8 +81,6 @@ class EditCommandTest : public ::testing::Test {
     return status;
   }
 
-  fs::path work_;
-  std::string out_, err_;
   Bytes result_;
 };
 

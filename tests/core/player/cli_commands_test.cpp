@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/player/cli_test.h"
 #include "core/player/player_fixtures.h"
 #include "support/gif_builder.h"
 
@@ -32,31 +33,11 @@ bool SaysError(const std::string& err, const std::string& message) {
   return err == line;
 }
 
-class CliCommandTest : public ::testing::Test {
+class CliCommandTest : public test::CliTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(CliPath())) GTEST_SKIP() << "lorvane-cli not built at " << CliPath();
-    work_ = fs::temp_directory_path() / ("lorvane-render-" + std::to_string(::getpid()));
-    fs::create_directories(work_);
-  }
-  void TearDown() override {
-    if (!work_.empty()) fs::remove_all(work_);
-  }
+  CliCommandTest() : CliTest("lorvane-render-") {}
 
-  fs::path Write(const std::string& name, const Bytes& bytes) {
-    const fs::path p = work_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-
-  // Runs lorvane-cli with the arguments; returns the exit status, standard
-  // output in out_ and standard error in err_.
-  int Run(const std::vector<std::string>& args) { return test::RunCli(args, work_, out_, err_); }
   int Render(const fs::path& gif, const fs::path& dir) { return Run({"render", gif.string(), dir.string()}); }
-
-  fs::path work_;
-  std::string out_, err_;
 };
 
 TEST_F(CliCommandTest, ScreenWithoutPixelsIsAnErrorNotAnEmptyPng) {

@@ -21,6 +21,7 @@
 
 #include "model/gif_image.h"
 #include "support/code_size_fixtures.h"
+#include "core/player/cli_test.h"
 #include "core/player/player_fixtures.h"
 #include "support/gif_builder.h"
 #ifdef LORVANE_HAVE_GIFLIB
@@ -176,23 +177,13 @@ std::vector<Rgba> ImageMagickFrames(const fs::path& gif, const fs::path& dir) {
   return frames;
 }
 
-class CoalesceTest : public ::testing::Test {
+class CoalesceTest : public test::CliTest {
  protected:
+  CoalesceTest() : CliTest("lorvane-coalesce-") {}
+
   void SetUp() override {
     if (Convert().empty()) GTEST_SKIP() << "ImageMagick (convert-im6.q16) is not installed";
-    if (!fs::exists(CliPath())) GTEST_SKIP() << "lorvane-cli not built at " << CliPath();
-    work_ = fs::temp_directory_path() / ("lorvane-coalesce-" + std::to_string(::getpid()));
-    fs::create_directories(work_);
-  }
-  void TearDown() override {
-    if (!work_.empty()) fs::remove_all(work_);
-  }
-
-  fs::path Write(const std::string& name, const Bytes& bytes) {
-    const fs::path p = work_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return p;
+    CliTest::SetUp();
   }
 
   Outcome ExpectSame(const fs::path& gif, const std::string& name, int first = 0) {
@@ -205,8 +196,6 @@ class CoalesceTest : public ::testing::Test {
     for (const std::string& n : o.notes) ADD_FAILURE() << name << ": " << n;
     return o;
   }
-
-  fs::path work_;
 };
 
 // Sixteen distinct colours, so that no table holds a colour twice.
