@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
+#include "colour/dither_refine.h"
 #include "colour/nearest_entry.h"
+#include "colour/parallel.h"
 #include "colour/pixel_format.h"
 
 namespace lorvane {
@@ -43,13 +42,6 @@ struct Asked {
   double r = 0, g = 0, b = 0, n = 0;
 };
 
-// Of each channel's error, this much is dropped before the rest is passed
-// on. A flat area that an entry matches closely then keeps that entry rather
-// than being speckled with its neighbours, and pixels stray less from their
-// own colours (the error of each pixel falls more than the error seen from
-// afar rises); a gradient still carries its error on, less a little.
-constexpr float kDeadZone = 2.5f;
-
 // Floyd–Steinberg over rows first..last-1 (memory order) of the picture:
 // errors for this row and the next, with a pixel of margin at either end;
 // the scan turns at each row. Without dest nothing is written, and with
@@ -78,9 +70,7 @@ void FloydSteinbergBand(int width, int first, int last, const uint8_t* source, u
         a.r += wanted[0], a.g += wanted[1], a.b += wanted[2], a.n += 1;
       }
       const RGBQuad& c = table[index];
-      float errors[3] = {wanted[0] - c.rgbRed, wanted[1] - c.rgbGreen, wanted[2] - c.rgbBlue};
-      for (float& error : errors)
-        error = error > kDeadZone ? error - kDeadZone : error < -kDeadZone ? error + kDeadZone : 0.0f;
+      const float errors[3] = {wanted[0] - c.rgbRed, wanted[1] - c.rgbGreen, wanted[2] - c.rgbBlue};
       float* ahead = &current[size_t(x + 1 + step) * 3];
       float* below = &next[size_t(x + 1) * 3];
       float* belowAhead = &next[size_t(x + 1 + step) * 3];
@@ -104,30 +94,16 @@ constexpr int kBandRows = 256;
 
 int BandCount(int height) { return std::max(1, height / kBandRows); }
 
-// Runs work(band, nearest) for every band, on up to as many threads as the
-// machine has cores, each with its own search. The first error any band
-// raised is raised again here.
+// Runs work(band, nearest) for every band, on the machine's cores, each
+// thread with its own search.
 void ForEachBand(int bands, const RGBQuad* table, int count,
                  const std::function<void(int, NearestEntry&)>& work) {
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(bands, 8));
-  std::atomic<int> next{0};
-  std::mutex mutex;
-  std::exception_ptr error;
-  auto run = [&] {
-    try {
-      NearestEntry nearest(table, count);
-      for (int band = next++; band < bands; band = next++) work(band, nearest);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (!error) error = std::current_exception();
-      next = bands;
-    }
-  };
-  std::vector<std::thread> workers;
-  for (int i = 1; i < threads; ++i) workers.emplace_back(run);
-  run();
-  for (std::thread& worker : workers) worker.join();
-  if (error) std::rethrow_exception(error);
+  std::vector<std::optional<NearestEntry>> searches(size_t(TaskWorkers(bands)));
+  ForEachTask(bands, [&](int band, int worker) {
+    std::optional<NearestEntry>& nearest = searches[size_t(worker)];
+    if (!nearest) nearest.emplace(table, count);
+    work(band, *nearest);
+  });
 }
 
 // Floyd–Steinberg over the whole picture. Without dest nothing is written,
@@ -202,13 +178,15 @@ void DitherToPalette(DitherMethod method, int width, int height, const uint8_t* 
     return;
   }
   // Bands run side by side, and a band's 8-bit rows may cover the 24-bit rows
-  // of the band below it: in place, the bands read a copy.
+  // of the band below it; the refinement reads every colour again: in place,
+  // both read a copy.
   std::vector<uint8_t> kept;
-  if (source == dest && BandCount(height) > 1) {
+  if (source == dest) {
     kept.assign(source, source + sourceRow * size_t(height));
     source = kept.data();
   }
   FloydSteinberg(width, height, source, dest, table, count, nullptr);
+  RefineDithered(width, height, source, dest, table, count);
 }
 
 }  // namespace lorvane

@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "colour/reduction.h"
 #include "core/colour/true_color_image.h"
@@ -106,24 +109,30 @@ TEST(Dither, OrderedDitheringIsTheSameWherePicturesAreTheSame) {
     for (int x = 0; x < 32; ++x) ASSERT_EQ(a.IndexAt(x, y), b.IndexAt(x, y)) << x << ", " << y;
 }
 
-// A flat area within a few levels of an entry keeps that entry: the small
-// error left is not passed on until it speckles the area with neighbouring
-// entries. A gradient is dithered all the same (see above).
-TEST(Dither, FloydSteinbergLeavesAFlatAreaNearAnEntryUnspeckled) {
+// A flat area within a few levels of an entry keeps that entry nearly
+// everywhere. The textbook diffusion passes the small error on until it
+// speckles one pixel in twenty with entries 51 levels away; here a
+// colour that an entry matches to the level stays clean, and one two levels
+// off gets at most one speck in a hundred, where its error seen from afar
+// outweighs the specks.
+TEST(Dither, FloydSteinbergLeavesAFlatAreaNearAnEntryAlmostUnspeckled) {
   // 666 levels are 51 apart; the colours sit 1 or 2 levels off (51, 102, 153).
-  for (const Rgb colour : {Rgb{52, 101, 154}, Rgb{49, 104, 152}}) {
+  for (const auto& [colour, specks] : {std::pair{Rgb{52, 101, 154}, 0}, std::pair{Rgb{49, 104, 152}, 108}}) {
+    SCOPED_TRACE(int(colour.red));
     TrueColorImage image(120, 90);
     for (int y = 0; y < 90; ++y)
       for (int x = 0; x < 120; ++x) image.Set(x, y, colour);
     RGBQuad table[256];
     ReduceColors(rmTruncate666, 120, 90, image.rows.data(), image.rows.data(), table, dmFloydSteinberg);
-    std::set<uint8_t> used;
+    std::map<uint8_t, int> used;
     for (int y = 0; y < 90; ++y)
-      for (int x = 0; x < 120; ++x) used.insert(image.IndexAt(x, y));
-    ASSERT_EQ(used.size(), 1u);
-    EXPECT_EQ(table[*used.begin()].rgbRed, 51);
-    EXPECT_EQ(table[*used.begin()].rgbGreen, 102);
-    EXPECT_EQ(table[*used.begin()].rgbBlue, 153);
+      for (int x = 0; x < 120; ++x) ++used[image.IndexAt(x, y)];
+    const auto most = std::max_element(used.begin(), used.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(table[most->first].rgbRed, 51);
+    EXPECT_EQ(table[most->first].rgbGreen, 102);
+    EXPECT_EQ(table[most->first].rgbBlue, 153);
+    EXPECT_LE(120 * 90 - most->second, specks);
   }
 }
 

@@ -1,0 +1,264 @@
+#include "colour/dither_refine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "colour/colour_perception.h"
+#include "colour/nearest_entry.h"
+#include "colour/parallel.h"
+#include "colour/pixel_format.h"
+
+namespace lorvane {
+
+namespace {
+
+// How much a pixel's own difference from its colour weighs against the
+// error seen from afar. Lower speckles flat areas and fine detail; higher
+// brings back the bands that dithering is there to hide. The difference
+// counts once while the blurred error counts squared, so with a coarse
+// palette, whose steps are large, the look from afar has the upper hand,
+// and with a fine one each pixel's own colour.
+constexpr float kOwnWeight = 1.0f;
+
+// A pixel takes no entry farther from its colour than kFar times its
+// nearest entry's difference plus kFarNear, unless it is already farther:
+// pairs of far-off colours that average out (a dark blue beside a pale pink
+// for a purple) lower the cost and show as specks.
+constexpr float kFar = 3.0f, kFarNear = 5.0f;
+
+// Passes over the picture: the first makes most of the changes, a second
+// about half as many again, a third little more.
+constexpr int kPasses = 2;
+
+// Larger pictures are left as error diffusion made them: the pass keeps 13
+// bytes for each pixel.
+constexpr int64_t kMostPixels = int64_t(1) << 24;
+
+// The blur of one pixel (a Gaussian of sigma 1), twice over: the change of
+// the cost when a pixel changes reads the picture's error blurred by it.
+constexpr int kRadius = 4;
+struct Kernel {
+  Kernel() {
+    float gauss[2 * kRadius + 1];
+    double sum = 0;
+    for (int i = -kRadius; i <= kRadius; ++i) sum += gauss[i + kRadius] = float(std::exp(-0.5 * i * i));
+    for (float& g : gauss) g = float(g / sum);
+    for (int i = -kRadius; i <= kRadius; ++i) {
+      double k = 0;
+      for (int j = -kRadius; j <= kRadius; ++j)
+        if (std::abs(i - j) <= kRadius) k += double(gauss[j + kRadius]) * gauss[i - j + kRadius];
+      at[i + kRadius] = float(k);
+    }
+    centre = at[kRadius] * at[kRadius];
+  }
+  float at[2 * kRadius + 1];  // one dimension, cut at kRadius
+  float centre;               // the middle of the two-dimensional kernel
+};
+
+// Rows are refined in strips, those of even number side by side and then
+// those of odd number: a pixel's change reaches kRadius rows, so strips
+// working together never touch the same rows, and the result does not
+// depend on the number of threads.
+constexpr int kStripRows = 32;
+static_assert(kStripRows >= 2 * kRadius);
+
+// A pixel's CIELAB is found from the look of its cell of the colour cube,
+// a step from the cell's middle, without cube roots.
+constexpr int kCellBits = 5, kCellShift = 8 - kCellBits, kCells = 1 << (3 * kCellBits);
+constexpr int kCellMiddle = 1 << (kCellShift - 1);
+
+// An entry as the cost sees it.
+struct Entry {
+  float rgb[3];
+  float lab[3];
+  float chroma;
+};
+
+// Scratch of one thread.
+struct Worker {
+  Worker(const RGBQuad* table, int count) : nearest(table, count), looks(new ColourPerception::Look[kCells]),
+                                             built(kCells, 0) {}
+
+  const ColourPerception::Look& LookOf(const ColourPerception& perception, int r, int g, int b) {
+    const size_t cell = size_t((r >> kCellShift) << (2 * kCellBits) | (g >> kCellShift) << kCellBits |
+                               (b >> kCellShift));
+    if (!built[cell]) {
+      perception.LookAt((r >> kCellShift << kCellShift) + kCellMiddle, (g >> kCellShift << kCellShift) + kCellMiddle,
+                        (b >> kCellShift << kCellShift) + kCellMiddle, looks[cell]);
+      built[cell] = 1;
+    }
+    return looks[cell];
+  }
+
+  NearestEntry nearest;
+  std::unique_ptr<ColourPerception::Look[]> looks;  // built on first use
+  std::vector<uint8_t> built;
+  uint32_t stamp[256] = {};  // the visit that last took each entry as a candidate
+  uint32_t visit = 0;
+  std::vector<float> rows;
+};
+
+}  // namespace
+
+void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest, const RGBQuad* table, int count) {
+  if (width <= 0 || height <= 0 || int64_t(width) * height > kMostPixels) return;
+  count = std::clamp(count, 1, 256);
+  const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
+  const size_t destRow = static_cast<size_t>(ScanLineBytes(width, 8, 32));
+  const size_t w = size_t(width), h = size_t(height);
+  const ColourPerception perception;
+  const Kernel kernel;
+  const float centre = kernel.centre;
+
+  Entry entries[256] = {};
+  for (int i = 0; i < count; ++i) {
+    Entry& e = entries[i];
+    e.rgb[0] = table[i].rgbRed, e.rgb[1] = table[i].rgbGreen, e.rgb[2] = table[i].rgbBlue;
+    perception.Lab(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, e.lab);
+    e.chroma = std::sqrt(e.lab[1] * e.lab[1] + e.lab[2] * e.lab[2]);
+  }
+
+  const int strips = std::max(1, height / kStripRows);
+  auto stripStart = [&](int strip) { return size_t(int64_t(height) * strip / strips); };
+  std::vector<std::unique_ptr<Worker>> workers(size_t(TaskWorkers(strips)));
+  auto workerOf = [&](int i) -> Worker& {
+    std::unique_ptr<Worker>& worker = workers[size_t(i)];
+    if (!worker) worker = std::make_unique<Worker>(table, count);
+    return *worker;
+  };
+
+  // Each pixel's nearest entry, and the error (entry less colour) blurred,
+  // strip by strip: rows across first, then down.
+  std::vector<uint8_t> nearestOf(w * h);
+  std::vector<float> blurred(w * h * 3);
+  ForEachTask(strips, [&](int strip, int index) {
+    Worker& worker = workerOf(index);
+    const size_t first = stripStart(strip), last = stripStart(strip + 1);
+    const size_t from = first >= kRadius ? first - kRadius : 0, to = std::min(h, last + kRadius);
+    worker.rows.assign((to - from) * w * 3, 0.0f);
+    std::vector<float> error(w * 3);
+    for (size_t y = from; y < to; ++y) {
+      const uint8_t* in = source + y * sourceRow;
+      const uint8_t* out = dest + y * destRow;
+      for (size_t x = 0; x < w; ++x) {
+        const Entry& e = entries[out[x]];
+        error[3 * x] = e.rgb[0] - in[3 * x + 2], error[3 * x + 1] = e.rgb[1] - in[3 * x + 1];
+        error[3 * x + 2] = e.rgb[2] - in[3 * x];
+      }
+      float* row = &worker.rows[(y - from) * w * 3];
+      for (int k = -kRadius; k <= kRadius; ++k) {
+        // Each pixel gathers the error k pixels along, where there is one.
+        const size_t lo = k < 0 ? size_t(-k) : 0, hi = k > 0 ? (w > size_t(k) ? w - size_t(k) : 0) : w;
+        const float weight = kernel.at[k + kRadius];
+        const ptrdiff_t shift = 3 * k;
+        for (size_t i = 3 * lo; i < 3 * hi; ++i) row[i] += weight * error[size_t(ptrdiff_t(i) + shift)];
+      }
+    }
+    for (size_t y = first; y < last; ++y) {
+      float* down = &blurred[y * w * 3];
+      const size_t lo = y >= kRadius ? y - kRadius : 0, hi = std::min(h - 1, y + kRadius);
+      for (size_t q = lo; q <= hi; ++q) {
+        const float weight = kernel.at[q + kRadius - y];
+        const float* row = &worker.rows[(q - from) * w * 3];
+        for (size_t i = 0; i < w * 3; ++i) down[i] += weight * row[i];
+      }
+      const uint8_t* in = source + y * sourceRow;
+      for (size_t x = 0; x < w; ++x) nearestOf[y * w + x] = worker.nearest(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+    }
+    worker.rows = {};
+  });
+
+  // Every pixel of a strip in turn takes, of a few likely entries, the one
+  // that lowers the cost most: the blurred error's squared seen size, plus
+  // kOwnWeight times the seen difference of each pixel from its colour.
+  auto refineStrip = [&](int strip, Worker& worker) {
+    for (size_t y = stripStart(strip), last = stripStart(strip + 1); y < last; ++y) {
+      const uint8_t* in = source + y * sourceRow;
+      uint8_t* out = dest + y * destRow;
+      const uint8_t* above = y > 0 ? out - destRow : out;
+      const uint8_t* below = y + 1 < h ? out + destRow : out;
+      for (size_t x = 0; x < w; ++x) {
+        const int r = in[3 * x + 2], g = in[3 * x + 1], b = in[3 * x];
+        const ColourPerception::Look& look = worker.LookOf(perception, r, g, b);
+        constexpr int kMask = (1 << kCellShift) - 1;
+        const float step[3] = {float((r & kMask) - kCellMiddle), float((g & kMask) - kCellMiddle),
+                               float((b & kMask) - kCellMiddle)};
+        float lab[3];
+        for (int i = 0; i < 3; ++i)
+          lab[i] = look.lab[i] + look.jacobian[3 * i] * step[0] + look.jacobian[3 * i + 1] * step[1] +
+                   look.jacobian[3 * i + 2] * step[2];
+        const float chroma = std::sqrt(lab[1] * lab[1] + lab[2] * lab[2]);
+        auto seen = [&](const float v[3], float s[3]) {
+          for (int i = 0; i < 3; ++i)
+            s[i] = look.seen[3 * i] * v[0] + look.seen[3 * i + 1] * v[1] + look.seen[3 * i + 2] * v[2];
+        };
+        const uint8_t current = out[x];
+        const Entry& now = entries[current];
+        const float* error = &blurred[(y * w + x) * 3];
+        float seenError[3];
+        seen(error, seenError);
+
+        // The candidates: the neighbours' entries, the pixel's nearest entry,
+        // and the entry nearest to what would cancel the blurred error here.
+        uint8_t candidates[10];
+        int n = 0;
+        const uint32_t visit = ++worker.visit;
+        worker.stamp[current] = visit;
+        auto add = [&](uint8_t k) {
+          if (worker.stamp[k] != visit) worker.stamp[k] = visit, candidates[n++] = k;
+        };
+        const size_t left = x > 0 ? x - 1 : x, right = x + 1 < w ? x + 1 : x;
+        add(above[left]), add(above[x]), add(above[right]);
+        add(out[left]), add(out[right]);
+        add(below[left]), add(below[x]), add(below[right]);
+        add(nearestOf[y * w + x]);
+        auto level = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
+        add(worker.nearest(level(now.rgb[0] - error[0] / centre), level(now.rgb[1] - error[1] / centre),
+                           level(now.rgb[2] - error[2] / centre)));
+
+        const float here = ColourPerception::Difference(look, lab, chroma, now.lab, now.chroma);
+        const Entry& closest = entries[nearestOf[y * w + x]];
+        const float nearestApart = ColourPerception::Difference(look, lab, chroma, closest.lab, closest.chroma);
+        const float limit = std::max(here, kFar * nearestApart + kFarNear);
+        float best = -1e-4f;  // a change must gain more than rounding
+        int choice = -1;
+        for (int i = 0; i < n; ++i) {
+          const Entry& e = entries[candidates[i]];
+          const float change[3] = {e.rgb[0] - now.rgb[0], e.rgb[1] - now.rgb[1], e.rgb[2] - now.rgb[2]};
+          float s[3];
+          seen(change, s);
+          const float blur = 2 * (s[0] * seenError[0] + s[1] * seenError[1] + s[2] * seenError[2]) +
+                             centre * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+          const float apart = ColourPerception::Difference(look, lab, chroma, e.lab, e.chroma);
+          if (apart > limit) continue;
+          const float cost = blur + kOwnWeight * (apart - here);
+          if (cost < best) best = cost, choice = candidates[i];
+        }
+        if (choice < 0) continue;
+
+        const Entry& e = entries[choice];
+        const float change[3] = {e.rgb[0] - now.rgb[0], e.rgb[1] - now.rgb[1], e.rgb[2] - now.rgb[2]};
+        out[x] = uint8_t(choice);
+        const size_t ylo = y >= kRadius ? y - kRadius : 0, yhi = std::min(h - 1, y + kRadius);
+        const size_t xlo = x >= kRadius ? x - kRadius : 0, xhi = std::min(w - 1, x + kRadius);
+        for (size_t qy = ylo; qy <= yhi; ++qy) {
+          const float down = kernel.at[qy + kRadius - y];
+          float* row = &blurred[qy * w * 3];
+          for (size_t qx = xlo; qx <= xhi; ++qx) {
+            const float k = down * kernel.at[qx + kRadius - x];
+            row[qx * 3] += k * change[0], row[qx * 3 + 1] += k * change[1], row[qx * 3 + 2] += k * change[2];
+          }
+        }
+      }
+    }
+  };
+  for (int pass = 0; pass < kPasses; ++pass)
+    for (int parity = 0; parity < 2; ++parity)
+      ForEachTask((strips + 1 - parity) / 2,
+                  [&](int task, int index) { refineStrip(2 * task + parity, workerOf(index)); });
+}
+
+}  // namespace lorvane
