@@ -84,12 +84,4 @@ void ColourPerception::LookAt(int r, int g, int b, Look& look) const {
   }
 }
 
-float ColourPerception::Difference(const Look& look, const float lab[3], float chroma, const float other[3],
-                                   float otherChroma) {
-  const float dl = other[0] - lab[0], da = other[1] - lab[1], db = other[2] - lab[2];
-  const float dc = otherChroma - chroma;
-  const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
-  return std::sqrt(dl * dl * look.wl + dc * dc * look.wc + dh2 * look.wh);
-}
-
 }  // namespace lorvane

@@ -5,6 +5,9 @@
 // judges them (the weights of CIEDE2000, without its hue rotation).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace lorvane {
 
 class ColourPerception {
@@ -26,7 +29,12 @@ class ColourPerception {
   // The difference seen between a colour near `look` (its CIELAB and
   // chroma) and another.
   static float Difference(const Look& look, const float lab[3], float chroma, const float other[3],
-                          float otherChroma);
+                          float otherChroma) {
+    const float dl = other[0] - lab[0], da = other[1] - lab[1], db = other[2] - lab[2];
+    const float dc = otherChroma - chroma;
+    const float dh2 = std::max(0.0f, da * da + db * db - dc * dc);
+    return std::sqrt(dl * dl * look.wl + dc * dc * look.wc + dh2 * look.wh);
+  }
 
  private:
   float linear_[256];  // sRGB level to linear light

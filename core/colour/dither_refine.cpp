@@ -244,13 +244,15 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         out[x] = uint8_t(choice);
         const size_t ylo = y >= kRadius ? y - kRadius : 0, yhi = std::min(h - 1, y + kRadius);
         const size_t xlo = x >= kRadius ? x - kRadius : 0, xhi = std::min(w - 1, x + kRadius);
+        // The change spread along a row, channel by channel, for rows to take
+        // their share of in one run.
+        float along[3 * (2 * kRadius + 1)];
+        const size_t skip = xlo + kRadius - x, span = 3 * (xhi - xlo + 1);
+        for (size_t i = 0; i < span; ++i) along[i] = kernel.at[skip + i / 3] * change[i % 3];
         for (size_t qy = ylo; qy <= yhi; ++qy) {
           const float down = kernel.at[qy + kRadius - y];
-          float* row = &blurred[qy * w * 3];
-          for (size_t qx = xlo; qx <= xhi; ++qx) {
-            const float k = down * kernel.at[qx + kRadius - x];
-            row[qx * 3] += k * change[0], row[qx * 3 + 1] += k * change[1], row[qx * 3 + 2] += k * change[2];
-          }
+          float* row = &blurred[(qy * w + xlo) * 3];
+          for (size_t i = 0; i < span; ++i) row[i] += down * along[i];
         }
       }
     }
