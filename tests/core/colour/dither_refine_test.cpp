@@ -113,8 +113,22 @@ std::vector<uint8_t> TextbookFloydSteinberg(const Picture& picture, int w, int h
   return indices;
 }
 
+// How many pixels repeat the index to their left: runs that LZW stores in
+// fewer codes.
+int Repeats(const std::vector<uint8_t>& indices, int w, int h) {
+  int repeats = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 1; x < w; ++x) {
+      const size_t at = size_t(y) * size_t(ScanLineBytes(w, 8, 32)) + size_t(x);
+      repeats += indices[at] == indices[at - 1];
+    }
+  return repeats;
+}
+
 // Onto the coarse 6 x 6 x 6 palette, where every area needs dithering: a
-// picture of smooth colour ramps, a fine pattern and a little noise.
+// picture of smooth colour ramps, a fine pattern and a little noise. The
+// result also repeats more indices along its rows, which GIF stores in
+// fewer bytes.
 TEST(DitherRefine, LessErrorPixelByPixelAndFromAfarThanTheTextbook) {
   constexpr int w = 192, h = 128;
   TrueColorImage image(w, h);
@@ -134,7 +148,8 @@ TEST(DitherRefine, LessErrorPixelByPixelAndFromAfarThanTheTextbook) {
   std::vector<uint8_t> ours(unused.size());
   DitherToPalette(dmFloydSteinberg, w, h, image.rows.data(), ours.data(), table, count);
   const Picture refined = Mapped(ours, w, h, table);
-  const Picture textbook = Mapped(TextbookFloydSteinberg(original, w, h, table, count), w, h, table);
+  const std::vector<uint8_t> plain = TextbookFloydSteinberg(original, w, h, table, count);
+  const Picture textbook = Mapped(plain, w, h, table);
 
   const double ownRefined = MeanDifference(original, refined), ownTextbook = MeanDifference(original, textbook);
   const Picture blurred = Blur(original, w, h);
@@ -142,6 +157,7 @@ TEST(DitherRefine, LessErrorPixelByPixelAndFromAfarThanTheTextbook) {
   const double afarTextbook = MeanDifference(blurred, Blur(textbook, w, h));
   EXPECT_LT(ownRefined, ownTextbook * 0.95) << ownRefined << " against " << ownTextbook;
   EXPECT_LT(afarRefined, afarTextbook * 0.95) << afarRefined << " against " << afarTextbook;
+  EXPECT_GT(Repeats(ours, w, h), Repeats(plain, w, h) * 7 / 5);
 }
 
 // Thin, tiny and strip-crossing pictures, onto palettes of 1, 3 and 256
