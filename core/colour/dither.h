@@ -6,7 +6,7 @@
 // on a serpentine scan; a tall picture is done in bands of rows, on several
 // threads, the same whatever their number. The result is then refined
 // (dither_refine.h), which leaves both less error seen from afar and less
-// error pixel by pixel.
+// error pixel by pixel, in longer runs of one index.
 // Ordered dithering adds a fixed 8 x 8 Bayer pattern before taking the
 // nearest colour, so a pixel's result depends only on its own colour and
 // position: a region that is the same in two frames comes out the same, and
