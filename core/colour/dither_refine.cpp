@@ -31,8 +31,11 @@ constexpr float kFar = 3.0f, kFarNear = 5.0f;
 
 // What taking the entry of the pixel to the left is worth: runs of one
 // index shorten the LZW codes that GIF stores, by a twelfth on photographs,
-// for little more error.
-constexpr float kRunWorth = 0.5f;
+// for little more error. Pixels whose nearest entry is nearer than
+// kRunFullApart get less in proportion: where the palette matches closely
+// (a smooth gradient with a palette of its own) a run costs more than it
+// is worth.
+constexpr float kRunWorth = 0.5f, kRunFullApart = 0.5f;
 
 // Passes over the picture: the first makes most of the changes, a second
 // about half as many again, a third little more.
@@ -226,10 +229,11 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
                            level(now.rgb[2] - error[2] / centre)));
 
         const float here = ColourPerception::Difference(look, lab, chroma, now.lab, now.chroma);
-        const int leftIndex = x > 0 ? out[x - 1] : -1;
-        const float leaveRun = current == leftIndex ? kRunWorth : 0.0f;
         const Entry& closest = entries[nearestOf[y * w + x]];
         const float nearestApart = ColourPerception::Difference(look, lab, chroma, closest.lab, closest.chroma);
+        const int leftIndex = x > 0 ? out[x - 1] : -1;
+        const float runWorth = kRunWorth * std::min(1.0f, nearestApart / kRunFullApart);
+        const float leaveRun = current == leftIndex ? runWorth : 0.0f;
         const float limit = std::max(here, kFar * nearestApart + kFarNear);
         float best = -1e-4f;  // a change must gain more than rounding
         int choice = -1;
@@ -242,7 +246,7 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
                              centre * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
           const float apart = ColourPerception::Difference(look, lab, chroma, e.lab, e.chroma);
           if (apart > limit) continue;
-          const float joinRun = candidates[i] == leftIndex ? kRunWorth : 0.0f;
+          const float joinRun = candidates[i] == leftIndex ? runWorth : 0.0f;
           const float cost = blur + kOwnWeight * (apart - here) + leaveRun - joinRun;
           if (cost < best) best = cost, choice = candidates[i];
         }
