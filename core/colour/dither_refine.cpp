@@ -140,8 +140,10 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
 
   // Each pixel's nearest entry, and the error (entry less colour) blurred,
   // strip by strip: rows across first, then down.
-  std::vector<uint8_t> nearestOf(w * h);
-  std::vector<float> blurred(w * h * 3);
+  // Every element is written before it is read: left uninitialised, the
+  // memory costs nothing until then.
+  const std::unique_ptr<uint8_t[]> nearestOf(new uint8_t[w * h]);
+  const std::unique_ptr<float[]> blurred(new float[w * h * 3]);
   ForEachTask(strips, [&](int strip, int index) {
     Worker& worker = workerOf(index);
     const size_t first = stripStart(strip), last = stripStart(strip + 1);
@@ -171,7 +173,10 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
       for (size_t q = lo; q <= hi; ++q) {
         const float weight = kernel.at[q + kRadius - y];
         const float* row = &worker.rows[(q - from) * w * 3];
-        for (size_t i = 0; i < w * 3; ++i) down[i] += weight * row[i];
+        if (q == lo)
+          for (size_t i = 0; i < w * 3; ++i) down[i] = weight * row[i];
+        else
+          for (size_t i = 0; i < w * 3; ++i) down[i] += weight * row[i];
       }
       const uint8_t* in = source + y * sourceRow;
       for (size_t x = 0; x < w; ++x) nearestOf[y * w + x] = worker.nearest(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
