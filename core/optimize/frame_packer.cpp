@@ -313,6 +313,40 @@ inline Options OptionsOf(uint16_t choice, int t, int previous, bool colorFirst) 
   return colorFirst || previous == own ? Options{own, t} : Options{t, own};
 }
 
+// What a filling decides for a pixel: its value, and the code of the string
+// being matched followed by it, or -1 where that is not a string yet (a new
+// string then starts at the pixel).
+struct Step {
+  int Value;
+  int Next;
+};
+
+// The walk the fillings share: the strings of a greedy LZW coder, grown as
+// it grows them, with pick(at, prefix, previous) deciding each pixel given
+// the code of the string being matched (-1 at the start) and the value the
+// pixel before took. Gives up, returning false, once the codes so far pass
+// maxBits.
+template <class Pick>
+bool WalkStrings(StringTable& strings, size_t count, uint64_t maxBits, uint8_t* values, Pick pick) {
+  int prefix = -1;  // code of the string being matched
+  int previous = -1;
+  for (size_t at = 0; at < count; ++at) {
+    const Step step = pick(at, prefix, previous);
+    if (prefix < 0) {
+      prefix = step.Value;
+    } else if (step.Next >= 0) {
+      prefix = step.Next;
+    } else {
+      strings.Add(static_cast<uint32_t>(prefix), static_cast<uint32_t>(step.Value));
+      if (strings.Bits() > maxBits) return false;
+      prefix = step.Value;
+    }
+    values[at] = static_cast<uint8_t>(step.Value);
+    previous = step.Value;
+  }
+  return true;
+}
+
 // Values for the pixels that may be drawn or left transparent, chosen as a
 // greedy LZW coder reads them: the one that lets the string being matched
 // (or, at the start of a string, the string it starts) run on further in
@@ -324,8 +358,6 @@ bool StringFill(const std::vector<uint16_t>& choices, int t, int codeSize, bool 
   StringTable strings(codeSize);
   const size_t count = choices.size();
   const uint16_t* const choice = choices.data();
-  // How many pixels from at on the string of code can take in, each pixel
-  // taking whichever of its values extends it.
   // One pixel further along the string of code, the pixel taking whichever
   // of its values extends it; false where neither does.
   auto step = [&](uint32_t& code, size_t at, int& previous) {
@@ -350,38 +382,24 @@ bool StringFill(const std::vector<uint16_t>& choices, int t, int codeSize, bool 
     }
     return false;
   };
-  int prefix = -1;  // code of the string being matched
-  int previous = -1;
-  for (size_t at = 0; at < count; ++at) {
+  return WalkStrings(strings, count, maxBits, values, [&](size_t at, int prefix, int previous) {
     const Options o = OptionsOf(choice[at], t, previous, colorFirst);
-    int value = o.First;
-    if (prefix >= 0) {
-      const int first = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(o.First));
-      const int second =
-          o.Second >= 0 ? strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(o.Second)) : -1;
-      if (first >= 0 && second >= 0) {
-        const bool longer =
-            further(static_cast<uint32_t>(second), o.Second, static_cast<uint32_t>(first), o.First, at + 1);
-        value = longer ? o.Second : o.First;
-        prefix = longer ? second : first;
-      } else if (first >= 0 || second >= 0) {
-        value = first >= 0 ? o.First : o.Second;
-        prefix = first >= 0 ? first : second;
-      } else {
-        if (o.Second >= 0 &&
-            further(static_cast<uint32_t>(o.Second), o.Second, static_cast<uint32_t>(o.First), o.First, at + 1))
-          value = o.Second;
-        strings.Add(static_cast<uint32_t>(prefix), static_cast<uint32_t>(value));
-        if (strings.Bits() > maxBits) return false;
-        prefix = value;
-      }
-    } else {
-      prefix = value;
+    if (prefix < 0) return Step{o.First, -1};
+    const int first = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(o.First));
+    const int second =
+        o.Second >= 0 ? strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(o.Second)) : -1;
+    if (first >= 0 && second >= 0) {
+      const bool longer =
+          further(static_cast<uint32_t>(second), o.Second, static_cast<uint32_t>(first), o.First, at + 1);
+      return longer ? Step{o.Second, second} : Step{o.First, first};
     }
-    values[at] = static_cast<uint8_t>(value);
-    previous = value;
-  }
-  return true;
+    if (first >= 0) return Step{o.First, first};
+    if (second >= 0) return Step{o.Second, second};
+    const bool secondRunsOn =
+        o.Second >= 0 &&
+        further(static_cast<uint32_t>(o.Second), o.Second, static_cast<uint32_t>(o.First), o.First, at + 1);
+    return Step{secondRunsOn ? o.Second : o.First, -1};
+  });
 }
 
 // Values for the pixels that may be drawn or left transparent, chosen
@@ -392,40 +410,20 @@ bool StringFill(const std::vector<uint16_t>& choices, int t, int codeSize, bool 
 // pixels must be drawn, which on flat shapes often beats looking ahead.
 bool GreedyFill(const std::vector<uint16_t>& choices, int t, int codeSize, uint64_t maxBits, uint8_t* values) {
   StringTable strings(codeSize);
-  int prefix = -1;
-  int previous = -1;
-  for (size_t at = 0; at < choices.size(); ++at) {
+  return WalkStrings(strings, choices.size(), maxBits, values, [&](size_t at, int prefix, int previous) {
     const int own = choices[at] & 0xFF;
-    int value = own;
-    if (prefix >= 0) {
-      int next = -1;
-      if (choices[at] & kOptional) {
-        const int first = previous == t ? t : own;
-        const int second = previous == t ? own : t;
-        next = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(first));
-        value = first;
-        if (next < 0) {
-          next = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(second));
-          value = second;
-        }
-      } else {
-        next = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(own));
-      }
-      if (next >= 0) {
-        prefix = next;
-      } else {
-        value = own;
-        strings.Add(static_cast<uint32_t>(prefix), static_cast<uint32_t>(value));
-        if (strings.Bits() > maxBits) return false;
-        prefix = value;
-      }
-    } else {
-      prefix = value;
+    if (prefix < 0) return Step{own, -1};
+    if (choices[at] & kOptional) {
+      const int first = previous == t ? t : own;
+      const int second = previous == t ? own : t;
+      const int next = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(first));
+      if (next >= 0) return Step{first, next};
+      const int other = strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(second));
+      if (other >= 0) return Step{second, other};
+      return Step{own, -1};
     }
-    values[at] = static_cast<uint8_t>(value);
-    previous = value;
-  }
-  return true;
+    return Step{own, strings.Find(static_cast<uint32_t>(prefix), static_cast<uint32_t>(own))};
+  });
 }
 
 // The minimum code size for every index the table choice may write.

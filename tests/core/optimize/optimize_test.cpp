@@ -143,6 +143,11 @@ void ExpectSameInOurPlayer(const Bytes& original, const Bytes& optimized, const 
   }
 }
 
+// Both checks above: browsers and our player show the same, moment for moment.
+void ExpectShownAlike(const Bytes& original, const Bytes& optimized) {
+  ExpectSameInOurPlayer(original, optimized, ExpectSamePlayback(original, optimized));
+}
+
 struct Animation {
   const char* name;
   std::vector<FrameSpec> frames;
@@ -241,8 +246,7 @@ TEST(OptimizeOnSave, EveryFrameShowsTheSameAtTheSameMoment) {
     EXPECT_TRUE(result.Optimized) << result.Reason;
     EXPECT_LT(optimized.size(), plain.size());
 
-    const std::vector<int> shownBy = ExpectSamePlayback(plain, optimized);
-    ExpectSameInOurPlayer(plain, optimized, shownBy);
+    ExpectShownAlike(plain, optimized);
     if (!animation.optimizedDelays.empty()) {
       std::vector<int> delays;
       for (const test::GiflibFrame& frame : test::GiflibDecode(optimized)) delays.push_back(frame.delay);
@@ -343,8 +347,7 @@ TEST(OptimizeOnSave, TablesHoldOnlyTheColoursDrawn) {
     const Bytes original = test::GiflibEncode(row.spec);
     const OptimizeResult result = OptimizeGIF(original.data(), original.size());
     EXPECT_TRUE(result.Optimized) << result.Reason;
-    const std::vector<int> shownBy = ExpectSamePlayback(original, result.Bytes);
-    ExpectSameInOurPlayer(original, result.Bytes, shownBy);
+    ExpectShownAlike(original, result.Bytes);
     for (const test::GiflibFrame& frame : test::GiflibDecode(result.Bytes)) EXPECT_LE(frame.colors.size(), row.entries);
   }
 }
@@ -374,8 +377,7 @@ TEST(OptimizeOnSave, FewNewColoursOverManyTakeShortCodes) {
   const Bytes original = test::GiflibEncode(spec);
   const OptimizeResult result = OptimizeGIF(original.data(), original.size());
   ASSERT_TRUE(result.Optimized) << result.Reason;
-  const std::vector<int> shownBy = ExpectSamePlayback(original, result.Bytes);
-  ExpectSameInOurPlayer(original, result.Bytes, shownBy);
+  ExpectShownAlike(original, result.Bytes);
   const GIFLayout layout = ParseGIFLayout(result.Bytes.data(), result.Bytes.size());
   ASSERT_EQ(layout.Frames.size(), 2u);
   EXPECT_FALSE(layout.Frames[1].LocalTable);
@@ -397,8 +399,7 @@ TEST(OptimizeOnSave, FirstFrameDoesNotGrowToTheScreen) {
   const Bytes original = test::GiflibEncode(spec);
   const OptimizeResult result = OptimizeGIF(original.data(), original.size());
   ASSERT_TRUE(result.Optimized) << result.Reason;
-  const std::vector<int> shownBy = ExpectSamePlayback(original, result.Bytes);
-  ExpectSameInOurPlayer(original, result.Bytes, shownBy);
+  ExpectShownAlike(original, result.Bytes);
   const std::vector<test::GiflibFrame> frames = test::GiflibDecode(result.Bytes);
   EXPECT_EQ(frames[0].width * frames[0].height, 4);
 }
@@ -422,8 +423,7 @@ TEST(OptimizeOnSave, InterlacedFrameStaysInterlacedWhereThatIsSmaller) {
   const Bytes original = test::GiflibEncode(spec);
   const OptimizeResult result = OptimizeGIF(original.data(), original.size());
   ASSERT_TRUE(result.Optimized) << result.Reason;
-  const std::vector<int> shownBy = ExpectSamePlayback(original, result.Bytes);
-  ExpectSameInOurPlayer(original, result.Bytes, shownBy);
+  ExpectShownAlike(original, result.Bytes);
   const GIFLayout layout = ParseGIFLayout(result.Bytes.data(), result.Bytes.size());
   ASSERT_EQ(layout.Frames.size(), 1u);
   EXPECT_TRUE(layout.Frames[0].Interlaced);
