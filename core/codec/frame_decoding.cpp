@@ -182,15 +182,25 @@ lorvane::Bitmap* GIFFrame::DecodedBitmap() {
     const int32_t width = item_->Size.cx;
     const int32_t height = item_->Size.cy;
     CheckDecodableSize(width, height);
-    if (width > 0 && height > 0) {
-      decoded = std::make_unique<lorvane::Bitmap>();
-      decoded->NewDib(width, height, bits, DecodedPalette(item_->ColorTable, bits));
-      pixels = decoded->Bits();
-    }
     RasterDamage damage = RasterDamage::None;
     item_->ImageData->SetPosition(0);
-    DecodeRasterWithDamage(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damage,
-                           pixels, AcceptDamagedData);
+    if (DecodesToOwnRows(width, height, bits, interlace_)) {
+      // Large frames take over the decoder's memory rather than have it
+      // copied into rows of their own.
+      PixelBuffer rows = DecodeRasterToOwnRows(*item_->ImageData, width, height, owner_->ProgressRoutine(), damage,
+                                               AcceptDamagedData);
+      decoded = std::make_unique<lorvane::Bitmap>();
+      decoded->NewDibFromTopDownRows(width, height, bits, DecodedPalette(item_->ColorTable, bits), std::move(rows));
+      pixels = decoded->Bits();
+    } else {
+      if (width > 0 && height > 0) {
+        decoded = std::make_unique<lorvane::Bitmap>();
+        decoded->NewDib(width, height, bits, DecodedPalette(item_->ColorTable, bits));
+        pixels = decoded->Bits();
+      }
+      DecodeRasterWithDamage(*item_->ImageData, width, height, bits, interlace_, owner_->ProgressRoutine(), damage,
+                             pixels, AcceptDamagedData);
+    }
     NoteDecoded(damage, pixels, bits);
   } catch (...) {
     keepEmpty();

@@ -21,7 +21,10 @@
 // Pixels are decoded in the order they arrive into a contiguous 8-bit window
 // (normally big enough for the whole frame) and handed to the row cursor,
 // which places rows (interlaced or not) and packs 1- and 4-bit pixels, when
-// the window fills and on every way out, errors included.
+// the window fills and on every way out, errors included. When the window's
+// pixels already are the rows (8 bits, not interlaced, no padding), a window
+// of the frame's size is made for the one decode and handed over as the
+// picture instead (DecodeRasterToOwnRows).
 //
 // The code stream is gathered from its sub-blocks into one buffer, a piece
 // at a time (kGatherBytes). The sub-block boundaries are remembered, because the stream position that
@@ -41,6 +44,7 @@
 
 #include "codec/thread_scratch.h"
 #include "platform/exceptions.h"
+#include "platform/pixel_buffer.h"
 #include "platform/stream.h"
 
 namespace lorvane {
@@ -81,6 +85,13 @@ constexpr size_t kGatherBytes = 32 * 1024;
 constexpr size_t kLoadSlack = 8;
 // Window used when nothing can be stored (no columns).
 constexpr size_t kDiscardWindow = 64 * 1024;
+// A window of this many pixels covers frames up to 8192 x 8192 in one go;
+// larger ones are decoded window by window.
+constexpr size_t kWindowPixels = size_t(64) << 20;
+// Frames from this many pixels on are decoded into windows of their own when
+// they can be: below it, the copy saved costs less than the window's
+// ends, which the picture would carry.
+constexpr uint64_t kOwnRowsMinPixels = 64 * 1024;
 
 // What is known of an entry's string. Entries at or above the next free code
 // are never trusted, whatever they hold from an earlier generation.
@@ -170,7 +181,7 @@ struct Scratch {
 class RasterDecoder {
  public:
   RasterDecoder(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
-                const ProgressProc& progress, uint8_t* pixels, bool tolerant, size_t windowPixels,
+                const ProgressProc& progress, uint8_t* pixels, bool ownRows, bool tolerant, size_t windowPixels,
                 size_t gatherBytes, Scratch& scratch)
       : data_(scratch.data),
         blocks_(scratch.blocks),
@@ -182,6 +193,7 @@ class RasterDecoder {
         interlaced_(interlaced),
         progress_(progress),
         pixels_(pixels),
+        ownRows_(ownRows),
         tolerant_(tolerant),
         windowPixels_(std::clamp<size_t>(windowPixels, 1, size_t(1) << 30)),
         gatherBytes_(std::max<size_t>(gatherBytes, 1)) {
@@ -200,6 +212,11 @@ class RasterDecoder {
   // Why the raster counts as damaged, irregularities included;
   // RasterDamage::None when it does not.
   RasterDamage Damage() const { return why_; }
+
+  // The picture of a decode into a window of its own, once Run is done.
+  PixelBuffer TakeRows() {
+    return PixelBuffer::Adopt(own_.release(), kPixelsOffset, static_cast<size_t>(total_));
+  }
 
   void Run(bool& damaged) {
     try {
@@ -289,7 +306,16 @@ class RasterDecoder {
     const size_t window = total_ == std::numeric_limits<uint64_t>::max()
                               ? kDiscardWindow
                               : static_cast<size_t>(std::min<uint64_t>(total_, windowPixels_));
-    window_ = scratch_.Window(kPixelsOffset + window + kStackSize + kCopySlack);
+    if (ownRows_) {
+      // Not zeroed: every pixel is written or, past where decoding stops,
+      // zeroed at the end (SealOwnRows).
+      own_.reset(static_cast<uint8_t*>(std::malloc(kPixelsOffset + window + kStackSize + kCopySlack)));
+      if (!own_) throw std::bad_alloc();
+      for (uint32_t k = 0; k < kTableSize; ++k) own_[k] = static_cast<uint8_t>(k);
+      window_ = own_.get();
+    } else {
+      window_ = scratch_.Window(kPixelsOffset + window + kStackSize + kCopySlack);
+    }
     flushLimit_ = static_cast<uint32_t>(kPixelsOffset + window);
     out_ = kPixelsOffset;
   }
@@ -592,9 +618,21 @@ class RasterDecoder {
 
   // Hands the window's pixels to the rows.
   void EmitWindow() {
+    if (ownRows_) {
+      SealOwnRows();
+      return;
+    }
     Emit(window_ + kPixelsOffset, out_ - kPixelsOffset);
     base_ += out_ - kPixelsOffset;
     out_ = kPixelsOffset;
+  }
+
+  // A window of its own holds the whole frame, so it never fills before the
+  // frame is done (MainLoop stops first) and is never flushed: what is past
+  // the last pixel decoded, short copies' overrun included, is zeroed.
+  void SealOwnRows() {
+    const uint64_t end = kPixelsOffset + total_;
+    if (out_ < end) std::memset(window_ + out_, 0, static_cast<size_t>(end - out_));
   }
 
   // Hands the window's pixels to the rows and starts it afresh for more;
@@ -692,6 +730,7 @@ class RasterDecoder {
   const bool interlaced_;
   const ProgressProc& progress_;
   uint8_t* const pixels_;
+  const bool ownRows_;  // decoding into a window that becomes the picture
   const bool tolerant_;
   const size_t windowPixels_;
   const size_t gatherBytes_;
@@ -733,6 +772,7 @@ class RasterDecoder {
 
   // Output.
   uint8_t* window_ = nullptr;
+  std::unique_ptr<uint8_t[], FreeDeleter> own_;  // the window, when it is the picture's
   uint32_t out_ = 0;
   uint32_t flushLimit_ = 0;
   uint64_t base_ = 0;  // pixels handed to the rows before the window's first
@@ -741,16 +781,17 @@ class RasterDecoder {
   int pass_ = 0;
 };
 
+// Decodes into pixels, or into rows of the decoder's own when ownRows is set.
 void Decode(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
             const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant, size_t windowPixels,
-            size_t gatherBytes = kGatherBytes, RasterDamage* why = nullptr) {
+            size_t gatherBytes = kGatherBytes, RasterDamage* why = nullptr, PixelBuffer* ownRows = nullptr) {
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
     throw std::invalid_argument("DecodeRaster: bits per pixel must be 1, 4 or 8");
   damaged = false;
   if (why) *why = RasterDamage::None;
   ScratchLease<Scratch> scratch;
-  RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, tolerant,
-                        windowPixels, gatherBytes, *scratch);
+  RasterDecoder decoder(raster, width, height, bitsPerPixel, interlaced, progress, pixels, ownRows != nullptr,
+                        tolerant, windowPixels, gatherBytes, *scratch);
   try {
     decoder.Run(damaged);
   } catch (...) {
@@ -758,22 +799,38 @@ void Decode(MemoryStream& raster, int width, int height, int bitsPerPixel, bool 
     throw;
   }
   if (why) *why = decoder.Damage();
+  if (ownRows) *ownRows = decoder.TakeRows();
 }
 
 }  // namespace
 
 void DecodeRaster(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                   const ProgressProc& progress, bool& damaged, uint8_t* pixels, bool tolerant) {
-  // A window of this many pixels covers frames up to 8192 x 8192 in one go;
-  // larger ones are decoded window by window.
-  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, size_t(64) << 20);
+  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, kWindowPixels);
 }
 
 void DecodeRasterWithDamage(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                             const ProgressProc& progress, RasterDamage& damage, uint8_t* pixels, bool tolerant) {
   bool damaged = false;
-  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, size_t(64) << 20,
+  Decode(raster, width, height, bitsPerPixel, interlaced, progress, damaged, pixels, tolerant, kWindowPixels,
          kGatherBytes, &damage);
+}
+
+bool DecodesToOwnRows(int width, int height, int bitsPerPixel, bool interlaced) {
+  if (bitsPerPixel != 8 || interlaced || width <= 0 || height <= 0 || width % 4 != 0) return false;
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  return pixels >= kOwnRowsMinPixels && pixels <= kWindowPixels;
+}
+
+PixelBuffer DecodeRasterToOwnRows(MemoryStream& raster, int width, int height, const ProgressProc& progress,
+                                  RasterDamage& damage, bool tolerant) {
+  if (!DecodesToOwnRows(width, height, 8, false))
+    throw std::invalid_argument("DecodeRasterToOwnRows: the raster cannot be decoded into rows of its own");
+  bool damaged = false;
+  PixelBuffer rows;
+  Decode(raster, width, height, 8, false, progress, damaged, nullptr, tolerant, kWindowPixels, kGatherBytes,
+         &damage, &rows);
+  return rows;
 }
 
 const char* DescribeRasterDamage(RasterDamage damage) {

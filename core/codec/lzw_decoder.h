@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/graphic.h"
+#include "platform/pixel_buffer.h"
 
 namespace lorvane {
 
@@ -89,6 +90,20 @@ enum class RasterDamage : uint8_t {
 // included; the first reason found is given.
 void DecodeRasterWithDamage(MemoryStream& raster, int width, int height, int bitsPerPixel, bool interlaced,
                             const ProgressProc& progress, RasterDamage& damage, uint8_t* pixels, bool tolerant);
+
+// Whether DecodeRasterToOwnRows takes a raster of this shape: 8 bits per
+// pixel, not interlaced, rows without padding (a width that is a multiple of
+// 4), and large enough for the copy it saves to matter.
+bool DecodesToOwnRows(int width, int height, int bitsPerPixel, bool interlaced);
+
+// DecodeRasterWithDamage (8 bits, not interlaced) into memory of the
+// decoder's own, handed over as the picture: the decoder's working window
+// becomes the rows, so the pixels are not copied once more. The rows come
+// top-down (row y at y * width), and pixels not decoded are zero; on an
+// exception nothing is kept. Raises std::invalid_argument for a shape
+// DecodesToOwnRows refuses.
+PixelBuffer DecodeRasterToOwnRows(MemoryStream& raster, int width, int height, const ProgressProc& progress,
+                                  RasterDamage& damage, bool tolerant);
 
 // A short English phrase for the user ("its LZW data is corrupt"); empty
 // for RasterDamage::None.

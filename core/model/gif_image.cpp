@@ -1,7 +1,10 @@
 #include "model/gif_image.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
+#include "colour/parallel.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/picture_limits.h"
@@ -233,6 +236,7 @@ lorvane::Bitmap* GIFImage::CurrentBitmap() {
 }
 
 void GIFImage::DecodeAllFrames() {
+  if (!OnProgress) DecodeFramesAhead();
   int n = Count();
   for (int i = 0; i < n && i < Count(); ++i) {
     try {
@@ -246,6 +250,30 @@ void GIFImage::DecodeAllFrames() {
       break;
     }
   }
+}
+
+void GIFImage::DecodeFramesAhead() {
+  // Frames that share an encoded raster share its read position, so only
+  // the first of them is decoded here.
+  std::vector<GIFFrame*> pending;
+  std::unordered_set<const GIFItem*> items;
+  uint64_t pixels = 0;
+  for (const auto& frame : frames_) {
+    const GIFItem* item = frame->item_;
+    if ((frame->bitmap_ && !frame->bitmap_->Empty()) || !item->HasImageData() || !items.insert(item).second)
+      continue;
+    pending.push_back(frame.get());
+    pixels += uint64_t(std::max(item->Size.cx, 0)) * uint64_t(std::max(item->Size.cy, 0));
+  }
+  // Starting threads costs more than decoding a few small frames.
+  if (pending.size() < 2 || pixels < (uint64_t(1) << 20)) return;
+  ForEachTask(static_cast<int>(pending.size()), [&](int task, int) {
+    try {
+      pending[static_cast<size_t>(task)]->DecodedBitmap();
+    } catch (...) {
+      // Decoded again in order by DecodeAllFrames, which reports it.
+    }
+  });
 }
 
 void GIFImage::Assign(Persistent* source) {

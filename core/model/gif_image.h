@@ -184,6 +184,10 @@ class GIFImage : public Graphic {
   friend class GIFWriter;
 
   std::unique_ptr<GIFFrame> NewFrame() { return std::make_unique<GIFFrame>(this); }
+  // Decodes the frames not decoded yet on every core, when nobody listens to
+  // progress (its handler is called on one thread) and there is enough to
+  // share; failures are left for DecodeAllFrames to meet in frame order.
+  void DecodeFramesAhead();
   void RaiseVersion(GIFVersion version) {
     if (version > formatVersion_) formatVersion_ = version;
   }

@@ -153,6 +153,7 @@ void Bitmap::Assign(Persistent* source) {
     height_ = 0;
     bitCount_ = 32;
     device_ = true;
+    topDown_ = false;
     pixels_.clear();
     colorTable_.clear();
     xPelsPerMeter_ = 0;
@@ -165,6 +166,7 @@ void Bitmap::Assign(Persistent* source) {
     height_ = other->height_;
     bitCount_ = other->bitCount_;
     device_ = other->device_;
+    topDown_ = other->topDown_;
     pixels_ = other->pixels_;
     colorTable_ = other->colorTable_;
     transparent_ = other->transparent_;
@@ -200,7 +202,6 @@ void Bitmap::SetSize(int width, int height) {
   CheckSize(width, height);
   if (device_) ExpandTo32();  // device form grows in its own 32-bit pixels
 
-  const int oldRow = RowBytes();
   const int newRow = DibRowBytes(width, bitCount_);
   PixelBuffer grown(static_cast<size_t>(newRow) * height);
   if (!grown.empty()) {
@@ -226,7 +227,7 @@ void Bitmap::SetSize(int width, int height) {
       uint8_t* dst = grown.data() + static_cast<size_t>(height - 1 - y) * newRow;
       std::memcpy(dst, fill.data(), fill.size());
       if (y >= height_ || keepWidth == 0) continue;
-      const uint8_t* src = pixels_.data() + static_cast<size_t>(height_ - 1 - y) * oldRow;
+      const uint8_t* src = pixels_.data() + RowOffset(y);
       if (bitCount_ >= 8) {
         std::memcpy(dst, src, static_cast<size_t>(keepWidth) * (bitCount_ / 8));
       } else {
@@ -235,6 +236,7 @@ void Bitmap::SetSize(int width, int height) {
     }
   }
   pixels_ = std::move(grown);
+  topDown_ = false;
   width_ = width;
   height_ = height;
   Changed(this);
@@ -253,6 +255,7 @@ void Bitmap::LoadFromStream(Stream& stream) {
   height_ = image.height;
   bitCount_ = image.bitCount;
   device_ = false;
+  topDown_ = false;
   pixels_ = std::move(image.pixels);
   colorTable_ = std::move(image.colorTable);
   xPelsPerMeter_ = image.xPelsPerMeter;
@@ -263,8 +266,14 @@ void Bitmap::LoadFromStream(Stream& stream) {
 void Bitmap::SaveToStream(Stream& stream) {
   // An empty bitmap has no BMP form; it writes nothing.
   if (GetEmpty()) return;
-  if (!device_ || bitCount_ == 32) {
+  if ((!device_ || bitCount_ == 32) && !topDown_) {
     WriteBmp(stream, width_, height_, bitCount_, colorTable_, pixels_.data(), xPelsPerMeter_, yPelsPerMeter_);
+    return;
+  }
+  if (!device_ || bitCount_ == 32) {
+    // BMP rows go bottom-up.
+    WriteBmpHeader(stream, width_, height_, bitCount_, colorTable_, xPelsPerMeter_, yPelsPerMeter_);
+    for (int y = height_ - 1; y >= 0; --y) stream.WriteBuffer(pixels_.data() + RowOffset(y), RowBytes());
     return;
   }
   // Device form saves as 32 bits. The rows are widened one at a time on the
@@ -274,9 +283,8 @@ void Bitmap::SaveToStream(Stream& stream) {
   std::vector<uint32_t> row(static_cast<size_t>(width_));
   uint32_t lut[256];
   BuildPixelLut(colorTable_, lut);
-  const int rowBytes = RowBytes();
-  for (int r = 0; r < height_; ++r) {
-    DibRowTo32(pixels_.data() + static_cast<size_t>(r) * rowBytes, bitCount_, lut, 0, width_, row.data());
+  for (int y = height_ - 1; y >= 0; --y) {
+    DibRowTo32(pixels_.data() + RowOffset(y), bitCount_, lut, 0, width_, row.data());
     stream.WriteBuffer(row.data(), row.size() * 4);
   }
 }
@@ -391,12 +399,12 @@ void Bitmap::SetColorTable(const std::vector<RGBQuad>& table) {
 uint8_t* Bitmap::ScanLine(int y) {
   if (y < 0 || y >= height_) throw EInvalidGraphicOperation("Scan line index out of range");
   if (device_) ExpandTo32();
-  return pixels_.data() + static_cast<size_t>(height_ - 1 - y) * RowBytes();
+  return pixels_.data() + RowOffset(y);
 }
 
 const uint8_t* Bitmap::ScanLine(int y) const {
   if (y < 0 || y >= height_) throw EInvalidGraphicOperation("Scan line index out of range");
-  return pixels_.data() + static_cast<size_t>(height_ - 1 - y) * RowBytes();
+  return pixels_.data() + RowOffset(y);
 }
 
 uint8_t* Bitmap::Bits() {
@@ -405,6 +413,21 @@ uint8_t* Bitmap::Bits() {
 }
 
 void Bitmap::NewDib(int width, int height, int bitCount, SharedPalette table) {
+  StartDib(width, height, bitCount, std::move(table));
+  pixels_.assign(static_cast<size_t>(RowBytes()) * height, 0);
+  Changed(this);
+}
+
+void Bitmap::NewDibFromTopDownRows(int width, int height, int bitCount, SharedPalette table, PixelBuffer rows) {
+  if (rows.size() != static_cast<size_t>(DibRowBytes(std::max(width, 0), bitCount)) * std::max(height, 0))
+    throw EInvalidGraphicOperation("Rows do not fit the bitmap");
+  StartDib(width, height, bitCount, std::move(table));
+  pixels_ = std::move(rows);
+  topDown_ = true;
+  Changed(this);
+}
+
+void Bitmap::StartDib(int width, int height, int bitCount, SharedPalette table) {
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
     throw EInvalidGraphicOperation("Unsupported bitmap pixel format");
   CheckSize(width, height);
@@ -412,7 +435,7 @@ void Bitmap::NewDib(int width, int height, int bitCount, SharedPalette table) {
   height_ = height;
   bitCount_ = bitCount;
   device_ = false;
-  pixels_.assign(static_cast<size_t>(RowBytes()) * height, 0);
+  topDown_ = false;
   if (bitCount <= 8) {
     const size_t size = size_t(1) << bitCount;
     if (table.size() == size) {
@@ -425,7 +448,6 @@ void Bitmap::NewDib(int width, int height, int bitCount, SharedPalette table) {
   } else {
     colorTable_.clear();
   }
-  Changed(this);
 }
 
 Color Bitmap::Pixel(int x, int y) const {
@@ -481,6 +503,7 @@ void Bitmap::ConvertToTrueColor(int bitCount) {
     }
   }
   pixels_ = std::move(out);
+  topDown_ = false;
   bitCount_ = bitCount;
 }
 
@@ -517,6 +540,7 @@ void Bitmap::ConvertToIndexed(int bitCount) {
     }
   }
   pixels_ = std::move(out);
+  topDown_ = false;
   bitCount_ = bitCount;
   colorTable_ = std::move(table);
 }

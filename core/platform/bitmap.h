@@ -2,7 +2,9 @@
 // pixel with its colour table, loaded from and saved as a Windows BMP image.
 //
 // Rows are stored bottom-up, each padded to a multiple of 4 bytes; 24-bit
-// pixels are blue, green, red; 32-bit pixels blue, green, red, unused.
+// pixels are blue, green, red; 32-bit pixels blue, green, red, unused. A
+// bitmap made from top-down rows (NewDibFromTopDownRows) keeps them that way
+// until its rows are rebuilt; ScanLine and the BMP form are alike for both.
 //
 // A bitmap can also be in "device form" (HandleType bmDDB), the form the
 // display draws fastest: it reports pdDevice and 32-bit pixels, but keeps the
@@ -133,6 +135,7 @@ class Bitmap : public Graphic {
   // ScanLine in device form expands the pixels to 32 bits first.
   uint8_t* ScanLine(int y);
   const uint8_t* ScanLine(int y) const;
+  // The rows as stored: bottom-up but for a bitmap made from top-down rows.
   uint8_t* Bits();
   const uint8_t* Bits() const { return pixels_.data(); }
   int RowBytes() const { return DibRowBytes(width_, bitCount_); }
@@ -141,6 +144,10 @@ class Bitmap : public Graphic {
   // given colour table (padded or cut to 2^bits entries for indexed depths;
   // a table of exactly that size is shared, not copied).
   void NewDib(int width, int height, int bitCount, SharedPalette table = {});
+  // The same DIB with its rows taken over from rows: height rows of
+  // DibRowBytes(width, bitCount) bytes, the top one first. Raises
+  // EInvalidGraphicOperation when rows is not that size.
+  void NewDibFromTopDownRows(int width, int height, int bitCount, SharedPalette table, PixelBuffer rows);
 
   // The RGB colour value of pixel (x, y), y counted from the top.
   Color Pixel(int x, int y) const;
@@ -162,6 +169,12 @@ class Bitmap : public Graphic {
   // Canvas reads the pixels of its sources and reports its drawing as a change.
   friend class Canvas;
 
+  // NewDib's checks and fields, all but the rows.
+  void StartDib(int width, int height, int bitCount, SharedPalette table);
+  // Where row y (from the top) starts in pixels_.
+  size_t RowOffset(int y) const {
+    return static_cast<size_t>(topDown_ ? y : height_ - 1 - y) * static_cast<size_t>(RowBytes());
+  }
   void ExpandTo32();
   void ConvertToIndexed(int bitCount);
   void ConvertToTrueColor(int bitCount);
@@ -170,6 +183,7 @@ class Bitmap : public Graphic {
   int height_ = 0;
   int bitCount_ = 32;
   bool device_ = true;
+  bool topDown_ = false;  // pixels_ holds the top row first
   PixelBuffer pixels_;
   SharedPalette colorTable_;
   Color transparentColor_ = clDefault;

@@ -102,15 +102,13 @@ void Canvas::Blit(const Rect& dest, const Bitmap& source, const Rect& sourceRect
 
   uint32_t lut[256];
   if (source.bitCount_ <= 8) BuildPixelLut(source.colorTable_, lut);
-  const int sourceRowBytes = source.RowBytes();
   std::vector<uint32_t> sourcePixels(static_cast<size_t>(span));
   std::vector<uint32_t> line(static_cast<size_t>(count));
   int64_t convertedRow = -1;
   for (int64_t dy = y0; dy < y1; ++dy) {
     const int64_t sy = sourceY(dy);
     if (sy != convertedRow) {
-      const uint8_t* sourceRow =
-          source.pixels_.data() + static_cast<size_t>(source.height_ - 1 - sy) * sourceRowBytes;
+      const uint8_t* sourceRow = source.pixels_.data() + source.RowOffset(static_cast<int>(sy));
       DibRowTo32(sourceRow, source.bitCount_, lut, sx0, span, sourcePixels.data());
       convertedRow = sy;
     }

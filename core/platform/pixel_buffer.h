@@ -1,6 +1,8 @@
 // PixelBuffer: the bytes of a bitmap's rows. Like a byte vector, but a new
 // buffer comes zeroed from calloc, so a large one costs no extra pass over
-// memory before the pixels are written (fresh pages are zero already).
+// memory before the pixels are written (fresh pages are zero already); and it
+// can take over a block that some other code filled, such as a decoder's
+// working memory, without copying it.
 #pragma once
 
 #include <cstddef>
@@ -26,20 +28,32 @@ class PixelBuffer {
     if (size_) std::memcpy(data_, other.data_, size_);
   }
   PixelBuffer(PixelBuffer&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+      : block_(std::exchange(other.block_, nullptr)),
+        data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)) {}
+  // Takes over block, a malloc'd block holding the size bytes at block +
+  // offset; it is freed with the buffer.
+  static PixelBuffer Adopt(void* block, size_t offset, size_t size) {
+    PixelBuffer buffer;
+    buffer.block_ = block;
+    buffer.data_ = size ? static_cast<uint8_t*>(block) + offset : nullptr;
+    buffer.size_ = size;
+    return buffer;
+  }
   PixelBuffer& operator=(const PixelBuffer& other) {
     if (this != &other) *this = PixelBuffer(other);
     return *this;
   }
   PixelBuffer& operator=(PixelBuffer&& other) noexcept {
     if (this != &other) {
-      std::free(data_);
+      std::free(block_);
+      block_ = std::exchange(other.block_, nullptr);
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
     }
     return *this;
   }
-  ~PixelBuffer() { std::free(data_); }
+  ~PixelBuffer() { std::free(block_); }
 
   uint8_t* data() { return data_; }
   const uint8_t* data() const { return data_; }
@@ -52,11 +66,13 @@ class PixelBuffer {
  private:
   void Allocate(size_t size) {
     if (size == 0) return;
-    data_ = static_cast<uint8_t*>(std::calloc(size, 1));
-    if (!data_) throw std::bad_alloc();
+    block_ = std::calloc(size, 1);
+    if (!block_) throw std::bad_alloc();
+    data_ = static_cast<uint8_t*>(block_);
     size_ = size;
   }
 
+  void* block_ = nullptr;  // what is freed; data_ lies within it
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "codec/lzw_decoder.h"
 #include "core/codec/lzw_reference.h"
@@ -91,16 +92,17 @@ class Generator {
     return c;
   }
 
-  // A few big frames: long strings, full tables, several windows.
-  RandomCase MakeLarge() {
+  // A few big frames: long strings, full tables, several windows. With
+  // ownRows, of a shape DecodeRasterToOwnRows takes.
+  RandomCase MakeLarge(bool ownRows = false) {
     RandomCase c;
     c.kind = "large";
     Frame& f = c.frame;
-    f.width = Pick(200, 700);
-    f.height = Pick(100, 400);
-    f.colorBits = Pick(1, 8);
+    f.width = ownRows ? 4 * Pick(64, 175) : Pick(200, 700);
+    f.height = ownRows ? Pick((65536 + f.width - 1) / f.width, 400) : Pick(100, 400);
+    f.colorBits = ownRows ? Pick(5, 8) : Pick(1, 8);
     f.bits = f.colorBits == 1 ? 1 : f.colorBits <= 4 ? 4 : 8;
-    f.interlaced = Chance(0.3);
+    f.interlaced = !ownRows && Chance(0.3);
     f.tolerant = Chance(0.5);
     Bytes data = Valid(f, std::max(2, f.colorBits)).Data();
     if (Chance(0.5)) data.resize(data.size() * size_t(Pick(50, 100)) / 100);
@@ -199,6 +201,46 @@ TEST(DecodeRasterDifferential, AgreesWithTheReferenceOnLargeFrames) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     Generator generator(seed);
     ASSERT_NO_FATAL_FAILURE(Check(generator.MakeLarge(), seed));
+  }
+}
+
+// Decoding into rows of the decoder's own gives what decoding into the
+// caller's rows gives, top row first, zeros where decoding stopped; on an
+// error nothing is kept, and the error, the damage, the progress and the
+// stream position are the same.
+TEST(DecodeRasterToOwnRows, AgreesWithDecodingIntoTheCallersRows) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    Generator generator(seed);
+    RandomCase c = generator.MakeLarge(true);
+    const Frame& f = c.frame;
+    ASSERT_TRUE(DecodesToOwnRows(f.width, f.height, f.bits, f.interlaced));
+    c.options.progress = seed % 3 == 0;
+    RasterDamage callers = RasterDamage::None, own = RasterDamage::None;
+    const Outcome expected = RunDecoder(
+        [&](MemoryStream& raster, int width, int height, int bits, bool interlaced, const ProgressProc& progress,
+            bool& damaged, uint8_t* pixels, bool tolerant) {
+          damaged = false;
+          DecodeRasterWithDamage(raster, width, height, bits, interlaced, progress, callers, pixels, tolerant);
+        },
+        c.raster, f, c.options);
+    const Outcome got = RunDecoder(
+        [&](MemoryStream& raster, int width, int height, int, bool, const ProgressProc& progress, bool& damaged,
+            uint8_t* pixels, bool tolerant) {
+          damaged = false;
+          PixelBuffer rows = DecodeRasterToOwnRows(raster, width, height, progress, own, tolerant);
+          ASSERT_EQ(rows.size(), size_t(width) * size_t(height));
+          for (int y = 0; y < height; ++y)
+            std::copy_n(rows.data() + size_t(y) * size_t(width), width, pixels + size_t(height - 1 - y) * size_t(width));
+        },
+        c.raster, f, c.options);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(f.width) + "x" + std::to_string(f.height));
+    EXPECT_EQ(got.error, expected.error);
+    EXPECT_EQ(got.progress, expected.progress);
+    EXPECT_EQ(got.endPosition, expected.endPosition);
+    EXPECT_EQ(own, callers);
+    if (expected.error.empty()) {
+      EXPECT_EQ(got.buffer, expected.buffer) << FirstDifference(got, expected);
+    }
   }
 }
 

@@ -7,8 +7,10 @@
 
 #include <random>
 #include <set>
+#include <utility>
 
 #include "model/gif_image.h"
+#include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 #include "support/code_size_fixtures.h"
@@ -45,6 +47,21 @@ std::vector<uint8_t> OurIndices(GIFFrame& frame) {
   return out;
 }
 
+// The indices of the frame's decoded bitmap, top row first.
+std::vector<uint8_t> BitmapIndices(GIFFrame& frame) {
+  Bitmap& bitmap = *frame.DecodedBitmap();
+  std::vector<uint8_t> out;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = std::as_const(bitmap).ScanLine(y);  // not expanded to device form
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      if (bitmap.BitCount() == 8) out.push_back(row[x]);
+      if (bitmap.BitCount() == 4) out.push_back(x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4);
+      if (bitmap.BitCount() == 1) out.push_back((row[x / 8] >> (7 - x % 8)) & 1);
+    }
+  }
+  return out;
+}
+
 void ExpectSameAsGiflib(const Bytes& gif, const std::string& what) {
   std::vector<test::GiflibFrame> reference = test::GiflibDecode(gif);
   GIFImage image;
@@ -60,6 +77,7 @@ void ExpectSameAsGiflib(const Bytes& gif, const std::string& what) {
     EXPECT_EQ(frame.Item()->Size, (Extent{ref.width, ref.height}));
     EXPECT_EQ(frame.InterlaceFlag(), ref.interlaced);
     ASSERT_EQ(OurIndices(frame), ref.indices);
+    ASSERT_EQ(BitmapIndices(frame), ref.indices);
     const GIFColors& table = frame.Item()->ColorTable;
     // A transparent index past the table grows the table to hold it.
     const int refCount = static_cast<int>(ref.colors.size());
@@ -159,6 +177,39 @@ TEST(GiflibDifferential, LargeFramesThatResetTheTable) {
     spec.frames.push_back(frame);
   }
   ExpectSameAsGiflib(test::GiflibEncode(spec), "large");
+}
+
+// A long animation is decoded on every core; frames sharing a raster, and
+// an error in the middle, come out as they do decoded one after another.
+TEST(GiflibDifferential, LongAnimationsDecodeAsInOrder) {
+  GifSpec spec;
+  spec.width = 258;
+  spec.height = 400;
+  spec.globalTable = test::SpreadPalette(256, 13);
+  for (int i = 0; i < 12; ++i) {
+    GifFrameSpec frame;
+    frame.width = i % 4 == 3 ? 258 : 256;  // rows with and without padding
+    frame.height = 400;
+    auto make = i % 3 == 0 ? test::PhotoLikeIndices : i % 3 == 1 ? test::NoiseIndices : test::FlatIndices;
+    frame.indices = make(frame.width, frame.height, 256, static_cast<uint32_t>(20 + i));
+    spec.frames.push_back(frame);
+  }
+  const Bytes gif = test::GiflibEncode(spec);
+  ExpectSameAsGiflib(gif, "long animation");
+
+  GIFImage shared;
+  test::LoadGif(shared, gif);
+  for (int i : {4, 7}) shared.Frames(i)->Assign(shared.Frames(1));
+  shared.DecodeAllFrames();
+  for (int i : {4, 7}) EXPECT_EQ(BitmapIndices(*shared.Frames(i)), BitmapIndices(*shared.Frames(1))) << i;
+
+  GIFImage broken;
+  test::LoadGif(broken, gif);
+  broken.Frames(6)->Item()->BitsPerPixel = 9;
+  EXPECT_THROW(broken.DecodeAllFrames(), EInvalidGraphicOperation);
+  EXPECT_EQ(broken.Count(), 12);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(BitmapIndices(*broken.Frames(i)), test::GiflibDecode(gif)[size_t(i)].indices) << i;
 }
 
 // Optimisers choose the code size freely: below the colour depth when a

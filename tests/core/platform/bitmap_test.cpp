@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,58 @@ TEST(Bitmap, AssignFromOtherGraphics) {
   EXPECT_EQ(filled.GetHeight(), 2);
   EXPECT_EQ(filled.Pixel(2, 1), clLime);
   EXPECT_EQ(tiny.drawnInto, Bounds(0, 0, 3, 2));
+}
+
+// A bitmap that took over top-down rows shows, saves, copies, resizes,
+// expands and draws like one whose rows were written the usual way.
+TEST(Bitmap, TopDownRowsBehaveLikeWrittenRows) {
+  auto make = [](Bitmap& b, bool topDown) {
+    constexpr int kWidth = 4, kHeight = 3;
+    if (!topDown) {
+      b.NewDib(kWidth, kHeight, 8, test::DistinctTable(8));
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) b.ScanLine(y)[x] = uint8_t(y * kWidth + x);
+      return;
+    }
+    PixelBuffer rows(kWidth * kHeight);
+    for (int i = 0; i < kWidth * kHeight; ++i) rows.data()[i] = uint8_t(i);
+    b.NewDibFromTopDownRows(kWidth, kHeight, 8, test::DistinctTable(8), std::move(rows));
+  };
+  const std::vector<std::function<void(Bitmap&)>> steps = {
+      [](Bitmap&) {},
+      [](Bitmap& b) { b.SetHandleType(bmDDB); },
+      [](Bitmap& b) {
+        b.SetHandleType(bmDDB);
+        b.ScanLine(1)[0] ^= 0xFF;  // expands to 32 bits
+      },
+      [](Bitmap& b) { b.SetSize(5, 2); },
+      [](Bitmap& b) { b.SetSize(3, 5); },
+      [](Bitmap& b) { b.SetPixelFormat(pd4Bit); },
+      [](Bitmap& b) {
+        Bitmap copy;
+        copy.Assign(&b);
+        b.SetSize(0, 0);
+        b.Assign(&copy);
+      },
+      [](Bitmap& b) {
+        Bitmap source;
+        source.Assign(&b);
+        b.GetCanvas().StretchDraw(Rect{0, 0, b.GetWidth() * 2, b.GetHeight()}, &source);
+      },
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    Bitmap written, adopted;
+    make(written, false);
+    make(adopted, true);
+    steps[i](written);
+    steps[i](adopted);
+    EXPECT_EQ(AllPixels(adopted), AllPixels(written));
+    EXPECT_EQ(SaveBytes(adopted), SaveBytes(written));
+  }
+
+  Bitmap wrong;
+  EXPECT_THROW(wrong.NewDibFromTopDownRows(4, 3, 8, {}, PixelBuffer(11)), EInvalidGraphicOperation);
 }
 
 TEST(Bitmap, ScanLineOutOfRangeRaises) {
