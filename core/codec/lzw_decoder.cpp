@@ -444,6 +444,15 @@ class RasterDecoder {
     // walked from the back and remembered there. False for an entry that is
     // not consistent (no length, and so no place either).
     auto write = [&](uint8_t* dst, uint32_t k, const Entry& e) {
+      // A string of one or two pixels is its first pixel and the code's
+      // suffix: no load from output written moments ago, which would wait
+      // for the stores that wrote it. (For one pixel the second byte is
+      // scratch past the string, as a short copy writes too.)
+      if (e.len - 1u < 2u) {
+        dst[0] = e.first;
+        dst[1] = suffix[k];
+        return true;
+      }
       if (e.pos != kNoPos) [[likely]] {
         CopyString(dst, win + e.pos, e.len);
         return true;
