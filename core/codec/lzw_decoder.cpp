@@ -99,7 +99,11 @@ struct Entry {
   uint32_t pos;   // window offset of the string's last copy, or kNoPos
   uint16_t len;   // pixels in the string; 0 when it is not consistent (pos is then kNoPos)
   uint8_t first;  // the string's first pixel
-  uint8_t unused;
+  // The pixel the entry adds to its prefix's string (its suffix), kept
+  // beside the rest so that one load brings a short string whole; entries
+  // of earlier generations keep theirs (zero at the start of a decode) for
+  // the chains of corrupt streams.
+  uint8_t last;
 };
 
 inline uint32_t Load32LE(const uint8_t* p) {
@@ -144,11 +148,10 @@ struct Scratch {
   std::vector<Block> blocks;
   std::unique_ptr<Entry[]> table{new Entry[kTableSize]};
   std::unique_ptr<uint16_t[]> prefix{new uint16_t[kTableSize]};
-  std::unique_ptr<uint8_t[]> suffix{new uint8_t[kTableSize]};
   std::unique_ptr<uint8_t[], FreeDeleter> window;
   size_t windowBytes = 0;
   bool inUse = false;
-  // The leading table entries that hold roots, and the prefix and suffix
+  // The leading table entries that hold roots, and the prefixes and suffixes
   // entries a decode may have written (from the first free code up to
   // here), so that the next decode sets up only what changed.
   uint32_t rootsReady = 0;
@@ -286,12 +289,12 @@ class RasterDecoder {
     // Entries from the first free code on are written before they are
     // trusted (below the next free code), so only the roots and the clear
     // and end codes, which must leave the fast loop, are set here. Stale
-    // chains of a corrupt stream walk the prefix and suffix tables, which
-    // start at zero on every decode.
+    // chains of a corrupt stream walk the prefixes and suffixes, which start
+    // at zero on every decode.
     table_ = scratch_.table.get();
     prefix_ = scratch_.prefix.get();
-    suffix_ = scratch_.suffix.get();
-    for (uint32_t k = scratch_.rootsReady; k < clear_; ++k) table_[k] = {k, 1, static_cast<uint8_t>(k), 0};
+    for (uint32_t k = scratch_.rootsReady; k < clear_; ++k)
+      table_[k] = {k, 1, static_cast<uint8_t>(k), static_cast<uint8_t>(k)};
     table_[clear_] = table_[end_] = {kNoPos, 0, 0, 0};
     // Entries from here on are written by this decode.
     scratch_.rootsReady = clear_;
@@ -299,7 +302,7 @@ class RasterDecoder {
     // they start at zero too.
     if (scratch_.dirtyEnd > clear_) {
       std::memset(prefix_ + clear_, 0, (scratch_.dirtyEnd - clear_) * sizeof(uint16_t));
-      std::memset(suffix_ + clear_, 0, scratch_.dirtyEnd - clear_);
+      for (uint32_t k = clear_; k < scratch_.dirtyEnd; ++k) table_[k].last = 0;
     }
     scratch_.dirtyEnd = clear_;
 
@@ -411,7 +414,6 @@ class RasterDecoder {
     if (prev_ >= nextFree_) return false;
     Entry* const table = table_;
     uint16_t* const prefix = prefix_;
-    uint8_t* const suffix = suffix_;
     uint8_t* const win = window_;
     const uint8_t* const data = data_.data();
     const uint64_t bitLimit = bitLimit_;
@@ -450,7 +452,7 @@ class RasterDecoder {
       // scratch past the string, as a short copy writes too.)
       if (e.len - 1u < 2u) {
         dst[0] = e.first;
-        dst[1] = suffix[k];
+        dst[1] = e.last;
         return true;
       }
       if (e.pos != kNoPos) [[likely]] {
@@ -459,7 +461,7 @@ class RasterDecoder {
       }
       if (e.len == 0) return false;
       uint8_t* p = dst + e.len - 1;
-      for (uint32_t j = k; j >= firstFree; j = prefix[j]) *p-- = suffix[j];
+      for (uint32_t j = k; j >= firstFree; j = prefix[j]) *p-- = table[j].last;
       *p = e.first;
       table[k].pos = out;
       return true;
@@ -492,10 +494,9 @@ class RasterDecoder {
         codePos = selfCopy ? out : kNoPos;
       }
       if (nextFree < kTableSize) {  // else the table is full
-        table[nextFree] = prevLen != 0 ? Entry{newPos, static_cast<uint16_t>(prevLen + 1), firstPixel, 0}
-                                       : Entry{kNoPos, 0, firstPixel, 0};
+        table[nextFree] = prevLen != 0 ? Entry{newPos, static_cast<uint16_t>(prevLen + 1), firstPixel, first}
+                                       : Entry{kNoPos, 0, firstPixel, first};
         prefix[nextFree] = static_cast<uint16_t>(prev);
-        suffix[nextFree] = first;
         if (++nextFree == maxCode && codeWidth < 12) {
           ++codeWidth;
           maxCode <<= 1;
@@ -574,7 +575,7 @@ class RasterDecoder {
         Note(RasterDamage::CorruptCode);
         break;
       }
-      stack[count++] = suffix_[current];
+      stack[count++] = table_[current].last;
       current = prefix_[current];
     }
     if (damaged_) return false;
@@ -590,9 +591,8 @@ class RasterDecoder {
     if (nextFree_ < kTableSize) {  // else the table is full
       const Entry p = table_[prev_];
       const bool known = prev_ < nextFree_ && p.len != 0;
-      table_[nextFree_] = {known ? prevPos_ : kNoPos, static_cast<uint16_t>(known ? p.len + 1 : 0), p.first, 0};
+      table_[nextFree_] = {known ? prevPos_ : kNoPos, static_cast<uint16_t>(known ? p.len + 1 : 0), p.first, first};
       prefix_[nextFree_] = static_cast<uint16_t>(prev_);
-      suffix_[nextFree_] = first;
       if (++nextFree_ == maxCode_ && codeWidth_ < 12) {
         ++codeWidth_;
         maxCode_ <<= 1;
@@ -777,7 +777,6 @@ class RasterDecoder {
   RasterDamage why_ = RasterDamage::None;
   Entry* table_ = nullptr;
   uint16_t* prefix_ = nullptr;
-  uint8_t* suffix_ = nullptr;
 
   // Output.
   uint8_t* window_ = nullptr;
