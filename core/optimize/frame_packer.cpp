@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "codec/lzw_encoder.h"
+#include "codec/lzw_lookahead.h"
 #include "optimize/rgba_composer.h"
 #include "model/gif_types.h"
 #include "platform/bitmap.h"
@@ -491,6 +492,12 @@ const FullTable kRanking = {0, false};
 const FullTable kOtherWays[] = {{0, true},     {1024, false}, {2048, false}, {3072, false},
                                 {4096, false}, {6144, false}, {FullTable::kForever, false}};
 
+// The ways of looking ahead tried on the raster chosen, and the frames
+// small enough for them: each costs several plain encodes, which on large
+// frames would slow a save more than it gains.
+constexpr Lookahead kLookaheads[] = {{16, 0}, {8, 1}, {16, 2}};
+constexpr size_t kLookaheadFrame = size_t(1) << 16;
+
 // Thrown from the encoder's progress when a raster can no longer win.
 struct Abandoned {};
 
@@ -655,6 +662,14 @@ PackedFrame PackFrame(const PackInput& in) {
     }
     if (report.Filled) otherWays(true);
   }
+  // Writing a shorter string where the next one then runs on further: a
+  // few per cent smaller on some pictures, larger on others.
+  if (region.Kinds.size() < kLookaheadFrame)
+    for (const Lookahead& how : kLookaheads) {
+      std::vector<uint8_t> raster = EncodeRasterLookahead(region.Width, region.Height, bestRows.data(), codeSize,
+                                                          best.Interlaced, how, best.Raster.size());
+      if (!raster.empty()) best.Raster = std::move(raster);
+    }
   return best;
 }
 

@@ -1,6 +1,7 @@
 // The LZW encoder: exact bytes for small images, the code widths and table
 // resets read back from the code stream, progress, byte-for-byte agreement
-// with a plain encoder, and round trips through our decoder and giflib's.
+// with a plain encoder, and round trips through our decoder and giflib's;
+// the same round trips for the encoder that looks one string ahead.
 #include "codec/lzw_encoder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/lzw_lookahead.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 #include "support/gif_builder.h"
@@ -633,6 +635,59 @@ TEST(EncodeRaster, MatchesThePlainEncoderByteForByte) {
     EXPECT_TRUE(Encode(indices, c.width, c.height, c.bits, c.interlaced) ==
                 PlainEncode(indices, c.width, c.height, c.bits, c.interlaced));
   }
+}
+
+// Looking ahead writes shorter strings where the next one then runs on
+// further; what it writes must read back as the pixels, with every code in
+// the table and the widths a decoder expects, in our decoder and in giflib.
+TEST(EncodeRasterLookahead, DecodesToTheSamePixels) {
+  for (const RoundTrip& c : kRoundTrips)
+    for (const Lookahead how : {Lookahead{16, 0}, Lookahead{8, 1}, Lookahead{1, 0}, Lookahead{100, 3}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(how.Candidates) + " candidates, margin " +
+                   std::to_string(how.Margin));
+      const std::vector<uint8_t> indices = c.make(c.width, c.height, c.bits, 11);
+      const std::vector<uint8_t> rows = PackDib(indices, c.width, c.height, 8);
+      const int codeSize = std::max(2, c.bits);
+      const Bytes raster = EncodeRasterLookahead(c.width, c.height, rows.data(), codeSize, c.interlaced, how, SIZE_MAX);
+      ASSERT_FALSE(raster.empty());
+      ReadCodes(raster);  // framing
+
+      MemoryStream stream;
+      stream.WriteBuffer(raster.data(), raster.size());
+      stream.SetPosition(0);
+      std::vector<uint8_t> dib(Stride(c.width, 8) * size_t(c.height), 0);
+      RasterDamage damage = RasterDamage::CorruptCode;
+      DecodeRasterWithDamage(stream, c.width, c.height, 8, c.interlaced, {}, damage, dib.data(), false);
+      EXPECT_EQ(damage, RasterDamage::None);
+      EXPECT_TRUE(UnpackDib(dib, c.width, c.height, 8) == indices);
+#ifdef LORVANE_HAVE_GIFLIB
+      const std::vector<test::Rgb> table(size_t(1) << codeSize);
+      const Bytes gif = test::GifBuilder()
+                            .Header()
+                            .Screen(c.width, c.height, table)
+                            .Image(0, 0, c.width, c.height, raster, {}, c.interlaced)
+                            .Trailer()
+                            .bytes();
+      const std::vector<test::GiflibFrame> frames = test::GiflibDecode(gif);
+      ASSERT_EQ(frames.size(), 1u);
+      EXPECT_TRUE(frames[0].indices == indices) << "giflib reads other indices";
+#endif
+      // Not smaller on every picture (noise, say), but on flat blocks.
+      if (std::string(c.name).find("blocks") != std::string::npos && how.Candidates == 16) {
+        EXPECT_LT(raster.size(), Encode(indices, c.width, c.height, c.bits, c.interlaced, {}, FullTable{0, false}).size());
+      }
+    }
+}
+
+TEST(EncodeRasterLookahead, GivesUpAtTheLimitAndOnPixelsPastTheCodeSize) {
+  const std::vector<uint8_t> indices = PatchyIndices(99, 70, 8, 3);
+  const std::vector<uint8_t> rows = PackDib(indices, 99, 70, 8);
+  const Bytes whole = EncodeRasterLookahead(99, 70, rows.data(), 8, false, {}, SIZE_MAX);
+  ASSERT_FALSE(whole.empty());
+  EXPECT_TRUE(EncodeRasterLookahead(99, 70, rows.data(), 8, false, {}, whole.size()).empty());
+  EXPECT_TRUE(EncodeRasterLookahead(99, 70, rows.data(), 8, false, {}, whole.size() + 1) == whole);
+  EXPECT_TRUE(EncodeRasterLookahead(99, 70, rows.data(), 7, false, {}, SIZE_MAX).empty());  // indices up to 255
+  EXPECT_TRUE(EncodeRasterLookahead(0, 70, rows.data(), 8, false, {}, SIZE_MAX).empty());
 }
 
 }  // namespace
