@@ -101,7 +101,20 @@ struct Worker {
     return looks[cell];
   }
 
+  // The entry nearest to the middle of a cell, built on first use: near
+  // enough for a candidate, which the cost then weighs, at one load.
+  uint8_t NearCell(int r, int g, int b) {
+    const size_t cell = size_t((r >> kCellShift) << (2 * kCellBits) | (g >> kCellShift) << kCellBits |
+                               (b >> kCellShift));
+    if (nearCell[cell] < 0) {
+      auto middle = [](int v) { return (v >> kCellShift << kCellShift) + kCellMiddle; };
+      nearCell[cell] = nearest(middle(r), middle(g), middle(b));
+    }
+    return uint8_t(nearCell[cell]);
+  }
+
   NearestEntry nearest;
+  std::vector<int16_t> nearCell = std::vector<int16_t>(kCells, -1);
   std::unique_ptr<ColourPerception::Look[]> looks;  // built on first use
   std::vector<uint8_t> built;
   uint32_t stamp[256] = {};  // the visit that last took each entry as a candidate
@@ -230,8 +243,8 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         add(below[left]), add(below[x]), add(below[right]);
         add(nearestOf[y * w + x]);
         auto level = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
-        add(worker.nearest(level(now.rgb[0] - error[0] / centre), level(now.rgb[1] - error[1] / centre),
-                           level(now.rgb[2] - error[2] / centre)));
+        add(worker.NearCell(level(now.rgb[0] - error[0] / centre), level(now.rgb[1] - error[1] / centre),
+                            level(now.rgb[2] - error[2] / centre)));
 
         const float here = ColourPerception::Difference(look, lab, chroma, now.lab, now.chroma);
         const Entry& closest = entries[nearestOf[y * w + x]];

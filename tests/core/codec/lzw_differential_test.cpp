@@ -229,8 +229,9 @@ TEST(DecodeRasterToOwnRows, AgreesWithDecodingIntoTheCallersRows) {
           damaged = false;
           PixelBuffer rows = DecodeRasterToOwnRows(raster, width, height, progress, own, tolerant);
           ASSERT_EQ(rows.size(), size_t(width) * size_t(height));
+          const size_t w = size_t(width);
           for (int y = 0; y < height; ++y)
-            std::copy_n(rows.data() + size_t(y) * size_t(width), width, pixels + size_t(height - 1 - y) * size_t(width));
+            std::copy_n(rows.data() + size_t(y) * w, w, pixels + size_t(height - 1 - y) * w);
         },
         c.raster, f, c.options);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(f.width) + "x" + std::to_string(f.height));

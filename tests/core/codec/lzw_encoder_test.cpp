@@ -674,7 +674,8 @@ TEST(EncodeRasterLookahead, DecodesToTheSamePixels) {
 #endif
       // Not smaller on every picture (noise, say), but on flat blocks.
       if (std::string(c.name).find("blocks") != std::string::npos && how.Candidates == 16) {
-        EXPECT_LT(raster.size(), Encode(indices, c.width, c.height, c.bits, c.interlaced, {}, FullTable{0, false}).size());
+        const Bytes plain = Encode(indices, c.width, c.height, c.bits, c.interlaced, {}, FullTable{0, false});
+        EXPECT_LT(raster.size(), plain.size());
       }
     }
 }
