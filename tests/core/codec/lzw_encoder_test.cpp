@@ -573,6 +573,26 @@ const RoundTrip kRoundTrips[] = {
     {"one column", 1, 50, 4, false, PatchyIndices},
 };
 
+// Where giflib is at hand: it reads the raster, in a one-frame GIF with a
+// table of 2^tableBits entries, as indices.
+void ExpectGiflibReads(const Bytes& raster, int width, int height, int tableBits, bool interlaced,
+                       const std::vector<uint8_t>& indices) {
+#ifdef LORVANE_HAVE_GIFLIB
+  const std::vector<test::Rgb> table(size_t(1) << tableBits);
+  const Bytes gif = test::GifBuilder()
+                        .Header()
+                        .Screen(width, height, table)
+                        .Image(0, 0, width, height, raster, {}, interlaced)
+                        .Trailer()
+                        .bytes();
+  const std::vector<test::GiflibFrame> frames = test::GiflibDecode(gif);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_TRUE(frames[0].indices == indices) << "giflib reads other indices";
+#else
+  (void)raster, (void)width, (void)height, (void)tableBits, (void)interlaced, (void)indices;
+#endif
+}
+
 TEST(EncodeRaster, DecodesToTheSamePixels) {
   for (const RoundTrip& c : kRoundTrips)
     for (const FullTable fullTable : {FullTable{}, FullTable{0, false}, FullTable{700, false}, FullTable{FullTable::kForever, false}}) {
@@ -591,18 +611,7 @@ TEST(EncodeRaster, DecodesToTheSamePixels) {
       EXPECT_FALSE(damaged);
       EXPECT_TRUE(UnpackDib(dib, c.width, c.height, c.bits) == indices);
 
-#ifdef LORVANE_HAVE_GIFLIB
-      const std::vector<test::Rgb> table(size_t(1) << c.bits);
-      const Bytes gif = test::GifBuilder()
-                            .Header()
-                            .Screen(c.width, c.height, table)
-                            .Image(0, 0, c.width, c.height, raster, {}, c.interlaced)
-                            .Trailer()
-                            .bytes();
-      const std::vector<test::GiflibFrame> frames = test::GiflibDecode(gif);
-      ASSERT_EQ(frames.size(), 1u);
-      EXPECT_TRUE(frames[0].indices == indices) << "giflib reads other indices";
-#endif
+      ExpectGiflibReads(raster, c.width, c.height, c.bits, c.interlaced, indices);
     }
 }
 
@@ -660,18 +669,7 @@ TEST(EncodeRasterLookahead, DecodesToTheSamePixels) {
       DecodeRasterWithDamage(stream, c.width, c.height, 8, c.interlaced, {}, damage, dib.data(), false);
       EXPECT_EQ(damage, RasterDamage::None);
       EXPECT_TRUE(UnpackDib(dib, c.width, c.height, 8) == indices);
-#ifdef LORVANE_HAVE_GIFLIB
-      const std::vector<test::Rgb> table(size_t(1) << codeSize);
-      const Bytes gif = test::GifBuilder()
-                            .Header()
-                            .Screen(c.width, c.height, table)
-                            .Image(0, 0, c.width, c.height, raster, {}, c.interlaced)
-                            .Trailer()
-                            .bytes();
-      const std::vector<test::GiflibFrame> frames = test::GiflibDecode(gif);
-      ASSERT_EQ(frames.size(), 1u);
-      EXPECT_TRUE(frames[0].indices == indices) << "giflib reads other indices";
-#endif
+      ExpectGiflibReads(raster, c.width, c.height, codeSize, c.interlaced, indices);
       // Not smaller on every picture (noise, say), but on flat blocks.
       if (std::string(c.name).find("blocks") != std::string::npos && how.Candidates == 16) {
         const Bytes plain = Encode(indices, c.width, c.height, c.bits, c.interlaced, {}, FullTable{0, false});
