@@ -41,10 +41,6 @@ constexpr float kRunWorth = 0.5f, kRunFullApart = 0.5f;
 // about half as many again, a third little more.
 constexpr int kPasses = 2;
 
-// Larger pictures are left as error diffusion made them: the pass keeps 13
-// bytes for each pixel.
-constexpr int64_t kMostPixels = int64_t(1) << 24;
-
 // The blur of one pixel (a Gaussian of sigma 1), twice over: the change of
 // the cost when a pixel changes reads the picture's error blurred by it.
 constexpr int kRadius = 4;
@@ -119,13 +115,14 @@ struct Worker {
   std::vector<uint8_t> built;
   uint32_t stamp[256] = {};  // the visit that last took each entry as a candidate
   uint32_t visit = 0;
-  std::vector<float> rows;
+  std::vector<float> rows, error, blurred;  // a strip's error blurred: rows across, then down as well
+  std::vector<uint8_t> nearestRow;           // each pixel's nearest entry, a row at a time
 };
 
 }  // namespace
 
 void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest, const RGBQuad* table, int count) {
-  if (width <= 0 || height <= 0 || int64_t(width) * height > kMostPixels) return;
+  if (width <= 0 || height <= 0) return;
   count = std::clamp(count, 1, 256);
   const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
   const size_t destRow = static_cast<size_t>(ScanLineBytes(width, 8, 32));
@@ -147,22 +144,19 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
   std::vector<std::unique_ptr<Worker>> workers(size_t(TaskWorkers(strips)));
   auto workerOf = [&](int i) -> Worker& {
     std::unique_ptr<Worker>& worker = workers[size_t(i)];
-    if (!worker) worker = std::make_unique<Worker>(table, count);
+    if (!worker) worker = std::make_unique<Worker>(table, count), worker->nearestRow.resize(w);
     return *worker;
   };
 
-  // Each pixel's nearest entry, and the error (entry less colour) blurred,
-  // strip by strip: rows across first, then down.
-  // Every element is written before it is read: left uninitialised, the
-  // memory costs nothing until then.
-  const std::unique_ptr<uint8_t[]> nearestOf(new uint8_t[w * h]);
-  const std::unique_ptr<float[]> blurred(new float[w * h * 3]);
-  ForEachTask(strips, [&](int strip, int index) {
-    Worker& worker = workerOf(index);
-    const size_t first = stripStart(strip), last = stripStart(strip + 1);
+  // The error (entry less colour) of a strip's rows blurred, into the
+  // worker's window: rows across first, then down. It is found again from
+  // the indices for every pass, so that a picture of any size needs a strip
+  // of it at a time, not 12 bytes for each of its pixels.
+  auto blurStrip = [&](size_t first, size_t last, Worker& worker) {
     const size_t from = first >= kRadius ? first - kRadius : 0, to = std::min(h, last + kRadius);
     worker.rows.assign((to - from) * w * 3, 0.0f);
-    std::vector<float> error(w * 3);
+    worker.error.resize(w * 3);
+    float* const error = worker.error.data();
     for (size_t y = from; y < to; ++y) {
       const uint8_t* in = source + y * sourceRow;
       const uint8_t* out = dest + y * destRow;
@@ -180,8 +174,9 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         for (size_t i = 3 * lo; i < 3 * hi; ++i) row[i] += weight * error[size_t(ptrdiff_t(i) + shift)];
       }
     }
+    worker.blurred.resize((last - first) * w * 3);
     for (size_t y = first; y < last; ++y) {
-      float* down = &blurred[y * w * 3];
+      float* down = &worker.blurred[(y - first) * w * 3];
       const size_t lo = y >= kRadius ? y - kRadius : 0, hi = std::min(h - 1, y + kRadius);
       for (size_t q = lo; q <= hi; ++q) {
         const float weight = kernel.at[q + kRadius - y];
@@ -191,19 +186,20 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         else
           for (size_t i = 0; i < w * 3; ++i) down[i] += weight * row[i];
       }
-      const uint8_t* in = source + y * sourceRow;
-      for (size_t x = 0; x < w; ++x) nearestOf[y * w + x] = worker.nearest(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
     }
-    worker.rows = {};
-  });
+  };
 
   // Every pixel of a strip in turn takes, of a few likely entries, the one
   // that lowers the cost most: the blurred error's squared seen size, plus
   // kOwnWeight times the seen difference of each pixel from its colour, less
   // kRunWorth for each pixel that takes the entry of the one to its left.
   auto refineStrip = [&](int strip, Worker& worker) {
-    for (size_t y = stripStart(strip), last = stripStart(strip + 1); y < last; ++y) {
+    const size_t first = stripStart(strip), last = stripStart(strip + 1);
+    blurStrip(first, last, worker);
+    uint8_t* const nearestOf = worker.nearestRow.data();
+    for (size_t y = first; y < last; ++y) {
       const uint8_t* in = source + y * sourceRow;
+      for (size_t x = 0; x < w; ++x) nearestOf[x] = worker.nearest(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
       uint8_t* out = dest + y * destRow;
       const uint8_t* above = y > 0 ? out - destRow : out;
       const uint8_t* below = y + 1 < h ? out + destRow : out;
@@ -224,7 +220,7 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         };
         const uint8_t current = out[x];
         const Entry& now = entries[current];
-        const float* error = &blurred[(y * w + x) * 3];
+        const float* error = &worker.blurred[((y - first) * w + x) * 3];
         float seenError[3];
         seen(error, seenError);
 
@@ -241,13 +237,13 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         add(above[left]), add(above[x]), add(above[right]);
         add(out[left]), add(out[right]);
         add(below[left]), add(below[x]), add(below[right]);
-        add(nearestOf[y * w + x]);
+        add(nearestOf[x]);
         auto level = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
         add(worker.NearCell(level(now.rgb[0] - error[0] / centre), level(now.rgb[1] - error[1] / centre),
                             level(now.rgb[2] - error[2] / centre)));
 
         const float here = ColourPerception::Difference(look, lab, chroma, now.lab, now.chroma);
-        const Entry& closest = entries[nearestOf[y * w + x]];
+        const Entry& closest = entries[nearestOf[x]];
         const float nearestApart = ColourPerception::Difference(look, lab, chroma, closest.lab, closest.chroma);
         const int leftIndex = x > 0 ? out[x - 1] : -1;
         const float runWorth = kRunWorth * std::min(1.0f, nearestApart / kRunFullApart);
@@ -273,7 +269,8 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         const Entry& e = entries[choice];
         const float change[3] = {e.rgb[0] - now.rgb[0], e.rgb[1] - now.rgb[1], e.rgb[2] - now.rgb[2]};
         out[x] = uint8_t(choice);
-        const size_t ylo = y >= kRadius ? y - kRadius : 0, yhi = std::min(h - 1, y + kRadius);
+        // Rows past the strip are blurred again when their own strip's turn comes.
+        const size_t ylo = std::max(first, y >= kRadius ? y - kRadius : 0), yhi = std::min(last - 1, y + kRadius);
         const size_t xlo = x >= kRadius ? x - kRadius : 0, xhi = std::min(w - 1, x + kRadius);
         // The change spread along a row, channel by channel, for rows to take
         // their share of in one run.
@@ -282,7 +279,7 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         for (size_t i = 0; i < span; ++i) along[i] = kernel.at[skip + i / 3] * change[i % 3];
         for (size_t qy = ylo; qy <= yhi; ++qy) {
           const float down = kernel.at[qy + kRadius - y];
-          float* row = &blurred[(qy * w + xlo) * 3];
+          float* row = &worker.blurred[((qy - first) * w + xlo) * 3];
           for (size_t i = 0; i < span; ++i) row[i] += down * along[i];
         }
       }

@@ -7,8 +7,7 @@
 // pixel's own difference from its colour, less a little for each run of one
 // index (which GIF stores in fewer bytes). Errors are measured in an
 // approximately uniform colour space, so that a step in a dark blue counts
-// as little as the eye finds it. Pictures of more than 16 million pixels
-// are left as they are.
+// as little as the eye finds it.
 #pragma once
 
 #include <cstdint>
