@@ -82,6 +82,10 @@ constexpr uint32_t kPixelsOffset = kTableSize;
 // Code stream bytes gathered at a time, and the zeros after them that let
 // a code be read with one 4-byte load.
 constexpr size_t kGatherBytes = 32 * 1024;
+
+// Pixels to a byte of code stream above which a frame's strings count as
+// long (CopyString).
+constexpr uint64_t kLongStringPixelsPerByte = 4;
 constexpr size_t kLoadSlack = 8;
 // Window used when nothing can be stored (no columns).
 constexpr size_t kDiscardWindow = 64 * 1024;
@@ -120,11 +124,16 @@ inline void Copy16(uint8_t* dst, const uint8_t* src) {
 }
 
 // Copies len bytes from an earlier position (src + len <= dst); may write up
-// to 15 bytes past dst + len.
+// to 31 bytes past dst + len. Where strings run long (kLong), a string of up
+// to 32 pixels is copied as two pieces without asking which: a branch on
+// lengths spread on both sides of 16 is mispredicted often. Where they are
+// short, the second piece would read output written moments ago, and wait
+// for it.
+template <bool kLong>
 inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t len) {
   if (len <= 32) {
     Copy16(dst, src);
-    if (len > 16) Copy16(dst + 16, src + 16);
+    if (kLong || len > 16) Copy16(dst + 16, src + 16);
   } else {
     std::memcpy(dst, src, len);
   }
@@ -265,6 +274,7 @@ class RasterDecoder {
     rasterMemory_ = mem;
     rasterLength_ = length;
     rasterNext_ = p;
+    longStrings_ = StringsRunLong(mem, length, p);
     data_.clear();
     blocks_.clear();
     blocks_.reserve((length - p) / 200 + 2);
@@ -325,6 +335,21 @@ class RasterDecoder {
 
   // Pixels decoded so far, the window's share included.
   uint64_t Decoded() const { return base_ + (out_ - kPixelsOffset); }
+
+  // Whether the frame's code stream, from p on, is small for its pixels: at
+  // more than four pixels to a byte its strings run long (a flat picture's
+  // run to twenty pixels a code, a photograph's or noise's to one or two).
+  // Only the sub-block lengths are read, and no further than that bound.
+  bool StringsRunLong(const uint8_t* mem, size_t length, size_t p) const {
+    if (total_ == std::numeric_limits<uint64_t>::max()) return false;
+    uint64_t bytes = 0;
+    while (p < length && mem[p] != 0) {
+      bytes += mem[p];
+      if (bytes * kLongStringPixelsPerByte >= total_) return false;
+      p += size_t(mem[p]) + 1;
+    }
+    return true;
+  }
 
   // Moves the bytes not yet read to the front of the code stream and
   // gathers sub-blocks after them, gatherBytes_ more or up to the end of the
@@ -395,7 +420,8 @@ class RasterDecoder {
     for (;;) {
       if (exhausted_ || code_ == end_ || Decoded() >= total_) return;
       if (out_ >= flushLimit_) Flush();
-      if (!damaged_ && havePrev_ && FastRun<kProgress>()) continue;
+      if (!damaged_ && havePrev_ && (longStrings_ ? FastRun<kProgress, true>() : FastRun<kProgress, false>()))
+        continue;
       if (!SlowStep()) return;
       ReadCode();
       if (exhausted_) return;
@@ -407,7 +433,7 @@ class RasterDecoder {
   // code being defined right after a consistent one). Returns whether it
   // handled any; stops at the first code it cannot handle, leaving it in
   // code_, and after the code that fills the window or the frame.
-  template <bool kProgress>
+  template <bool kProgress, bool kLong>
   bool FastRun() {
     // Kept below the next free code throughout, so that the previous code's
     // entry can be trusted without asking.
@@ -456,7 +482,7 @@ class RasterDecoder {
         return true;
       }
       if (e.pos != kNoPos) [[likely]] {
-        CopyString(dst, win + e.pos, e.len);
+        CopyString<kLong>(dst, win + e.pos, e.len);
         return true;
       }
       if (e.len == 0) return false;
@@ -749,6 +775,7 @@ class RasterDecoder {
 
   // Raster.
   int64_t rasterSize_ = 0;
+  bool longStrings_ = false;  // StringsRunLong
   bool started_ = false;
   size_t block_ = 0;
   const uint8_t* rasterMemory_ = nullptr;
