@@ -115,8 +115,7 @@ struct Worker {
   std::vector<uint8_t> built;
   uint32_t stamp[256] = {};  // the visit that last took each entry as a candidate
   uint32_t visit = 0;
-  std::vector<float> rows, error, blurred;  // a strip's error blurred: rows across, then down as well
-  std::vector<uint8_t> nearestRow;           // each pixel's nearest entry, a row at a time
+  std::vector<float> rows, error, blurred, zeros;  // a strip's error blurred: rows across, then down as well
 };
 
 }  // namespace
@@ -144,19 +143,27 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
   std::vector<std::unique_ptr<Worker>> workers(size_t(TaskWorkers(strips)));
   auto workerOf = [&](int i) -> Worker& {
     std::unique_ptr<Worker>& worker = workers[size_t(i)];
-    if (!worker) worker = std::make_unique<Worker>(table, count), worker->nearestRow.resize(w);
+    if (!worker) worker = std::make_unique<Worker>(table, count);
     return *worker;
   };
 
   // The error (entry less colour) of a strip's rows blurred, into the
   // worker's window: rows across first, then down. It is found again from
   // the indices for every pass, so that a picture of any size needs a strip
-  // of it at a time, not 12 bytes for each of its pixels.
+  // of it at a time, not 12 bytes for each of its pixels. A row of it has
+  // room for kRadius pixels past either end, which a change spreads into.
+  const size_t blurredRow = (w + 2 * kRadius) * 3;
   auto blurStrip = [&](size_t first, size_t last, Worker& worker) {
     const size_t from = first >= kRadius ? first - kRadius : 0, to = std::min(h, last + kRadius);
-    worker.rows.assign((to - from) * w * 3, 0.0f);
-    worker.error.resize(w * 3);
-    float* const error = worker.error.data();
+    const size_t span = w * 3;
+    // Each tap's sum is kept in registers and stored once; the error row
+    // has kRadius pixels of no error at either end, and rows past the
+    // picture's edges are a row of no error, so every pixel sums all taps.
+    worker.rows.resize((to - from) * span);
+    worker.error.assign(span + 6 * kRadius, 0.0f);
+    worker.zeros.assign(span, 0.0f);
+    float* const error = worker.error.data() + 3 * kRadius;
+    const float* const at = kernel.at;
     for (size_t y = from; y < to; ++y) {
       const uint8_t* in = source + y * sourceRow;
       const uint8_t* out = dest + y * destRow;
@@ -165,27 +172,24 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         error[3 * x] = e.rgb[0] - in[3 * x + 2], error[3 * x + 1] = e.rgb[1] - in[3 * x + 1];
         error[3 * x + 2] = e.rgb[2] - in[3 * x];
       }
-      float* row = &worker.rows[(y - from) * w * 3];
-      for (int k = -kRadius; k <= kRadius; ++k) {
-        // Each pixel gathers the error k pixels along, where there is one.
-        const size_t lo = k < 0 ? size_t(-k) : 0, hi = k > 0 ? (w > size_t(k) ? w - size_t(k) : 0) : w;
-        const float weight = kernel.at[k + kRadius];
-        const ptrdiff_t shift = 3 * k;
-        for (size_t i = 3 * lo; i < 3 * hi; ++i) row[i] += weight * error[size_t(ptrdiff_t(i) + shift)];
-      }
+      float* const row = &worker.rows[(y - from) * span];
+      const float* const e = error - 3 * kRadius;
+      for (size_t i = 0; i < span; ++i)
+        row[i] = at[0] * e[i] + at[1] * e[i + 3] + at[2] * e[i + 6] + at[3] * e[i + 9] + at[4] * e[i + 12] +
+                 at[5] * e[i + 15] + at[6] * e[i + 18] + at[7] * e[i + 21] + at[8] * e[i + 24];
     }
-    worker.blurred.resize((last - first) * w * 3);
+    static_assert(kRadius == 4, "the sums above and below take nine taps");
+    worker.blurred.resize((last - first) * blurredRow);
     for (size_t y = first; y < last; ++y) {
-      float* down = &worker.blurred[(y - first) * w * 3];
-      const size_t lo = y >= kRadius ? y - kRadius : 0, hi = std::min(h - 1, y + kRadius);
-      for (size_t q = lo; q <= hi; ++q) {
-        const float weight = kernel.at[q + kRadius - y];
-        const float* row = &worker.rows[(q - from) * w * 3];
-        if (q == lo)
-          for (size_t i = 0; i < w * 3; ++i) down[i] = weight * row[i];
-        else
-          for (size_t i = 0; i < w * 3; ++i) down[i] += weight * row[i];
+      const float* r[2 * kRadius + 1];
+      for (int k = -kRadius; k <= kRadius; ++k) {
+        const ptrdiff_t q = ptrdiff_t(y) + k;
+        r[k + kRadius] = q < 0 || q >= ptrdiff_t(h) ? worker.zeros.data() : &worker.rows[(size_t(q) - from) * span];
       }
+      float* const down = &worker.blurred[(y - first) * blurredRow + 3 * kRadius];
+      for (size_t i = 0; i < span; ++i)
+        down[i] = at[0] * r[0][i] + at[1] * r[1][i] + at[2] * r[2][i] + at[3] * r[3][i] + at[4] * r[4][i] +
+                  at[5] * r[5][i] + at[6] * r[6][i] + at[7] * r[7][i] + at[8] * r[8][i];
     }
   };
 
@@ -193,13 +197,17 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
   // that lowers the cost most: the blurred error's squared seen size, plus
   // kOwnWeight times the seen difference of each pixel from its colour, less
   // kRunWorth for each pixel that takes the entry of the one to its left.
-  auto refineStrip = [&](int strip, Worker& worker) {
+  // Each pixel's nearest entry, found in the first pass and kept for the
+  // others.
+  const std::unique_ptr<uint8_t[]> nearestOfPicture(new uint8_t[w * h]);
+  auto refineStrip = [&](int strip, Worker& worker, bool firstPass) {
     const size_t first = stripStart(strip), last = stripStart(strip + 1);
     blurStrip(first, last, worker);
-    uint8_t* const nearestOf = worker.nearestRow.data();
     for (size_t y = first; y < last; ++y) {
       const uint8_t* in = source + y * sourceRow;
-      for (size_t x = 0; x < w; ++x) nearestOf[x] = worker.nearest(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+      uint8_t* const nearestOf = &nearestOfPicture[y * w];
+      if (firstPass)
+        for (size_t x = 0; x < w; ++x) nearestOf[x] = worker.nearest(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
       uint8_t* out = dest + y * destRow;
       const uint8_t* above = y > 0 ? out - destRow : out;
       const uint8_t* below = y + 1 < h ? out + destRow : out;
@@ -220,7 +228,7 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         };
         const uint8_t current = out[x];
         const Entry& now = entries[current];
-        const float* error = &worker.blurred[((y - first) * w + x) * 3];
+        const float* error = &worker.blurred[(y - first) * blurredRow + 3 * (x + kRadius)];
         float seenError[3];
         seen(error, seenError);
 
@@ -271,16 +279,16 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         out[x] = uint8_t(choice);
         // Rows past the strip are blurred again when their own strip's turn comes.
         const size_t ylo = std::max(first, y >= kRadius ? y - kRadius : 0), yhi = std::min(last - 1, y + kRadius);
-        const size_t xlo = x >= kRadius ? x - kRadius : 0, xhi = std::min(w - 1, x + kRadius);
         // The change spread along a row, channel by channel, for rows to take
-        // their share of in one run.
-        float along[3 * (2 * kRadius + 1)];
-        const size_t skip = xlo + kRadius - x, span = 3 * (xhi - xlo + 1);
-        for (size_t i = 0; i < span; ++i) along[i] = kernel.at[skip + i / 3] * change[i % 3];
+        // their share of in one run; rows have room for it past either edge.
+        constexpr int kAlong = 3 * (2 * kRadius + 1);
+        float along[kAlong];
+        for (int j = 0; j <= 2 * kRadius; ++j)
+          for (int c = 0; c < 3; ++c) along[3 * j + c] = kernel.at[j] * change[c];
         for (size_t qy = ylo; qy <= yhi; ++qy) {
           const float down = kernel.at[qy + kRadius - y];
-          float* row = &worker.blurred[((qy - first) * w + xlo) * 3];
-          for (size_t i = 0; i < span; ++i) row[i] += down * along[i];
+          float* row = &worker.blurred[(qy - first) * blurredRow + 3 * x];
+          for (int i = 0; i < kAlong; ++i) row[i] += down * along[i];
         }
       }
     }
@@ -288,7 +296,7 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
   for (int pass = 0; pass < kPasses; ++pass)
     for (int parity = 0; parity < 2; ++parity)
       ForEachTask((strips + 1 - parity) / 2,
-                  [&](int task, int index) { refineStrip(2 * task + parity, workerOf(index)); });
+                  [&](int task, int index) { refineStrip(2 * task + parity, workerOf(index), pass == 0); });
 }
 
 }  // namespace lorvane
