@@ -238,8 +238,12 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
         int n = 0;
         const uint32_t visit = ++worker.visit;
         worker.stamp[current] = visit;
+        // Without a branch: neighbours repeat entries too irregularly for one
+        // to be predicted.
         auto add = [&](uint8_t k) {
-          if (worker.stamp[k] != visit) worker.stamp[k] = visit, candidates[n++] = k;
+          candidates[n] = k;
+          n += worker.stamp[k] != visit;
+          worker.stamp[k] = visit;
         };
         const size_t left = x > 0 ? x - 1 : x, right = x + 1 < w ? x + 1 : x;
         add(above[left]), add(above[x]), add(above[right]);
@@ -267,10 +271,12 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
           const float blur = 2 * (s[0] * seenError[0] + s[1] * seenError[1] + s[2] * seenError[2]) +
                              centre * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
           const float apart = ColourPerception::Difference(look, lab, chroma, e.lab, e.chroma);
-          if (apart > limit) continue;
           const float joinRun = candidates[i] == leftIndex ? runWorth : 0.0f;
           const float cost = blur + kOwnWeight * (apart - here) + leaveRun - joinRun;
-          if (cost < best) best = cost, choice = candidates[i];
+          // Chosen by selects rather than branches, which go either way.
+          const bool better = cost < best && apart <= limit;
+          best = better ? cost : best;
+          choice = better ? candidates[i] : choice;
         }
         if (choice < 0) continue;
 
