@@ -44,6 +44,7 @@
 
 #include "codec/thread_scratch.h"
 #include "platform/exceptions.h"
+#include "platform/large_block.h"
 #include "platform/pixel_buffer.h"
 #include "platform/stream.h"
 
@@ -322,7 +323,7 @@ class RasterDecoder {
     if (ownRows_) {
       // Not zeroed: every pixel is written or, past where decoding stops,
       // zeroed at the end (SealOwnRows).
-      own_.reset(static_cast<uint8_t*>(std::malloc(kPixelsOffset + window + kStackSize + kCopySlack)));
+      own_.reset(static_cast<uint8_t*>(AllocateBlock(kPixelsOffset + window + kStackSize + kCopySlack, false)));
       if (!own_) throw std::bad_alloc();
       for (uint32_t k = 0; k < kTableSize; ++k) own_[k] = static_cast<uint8_t>(k);
       window_ = own_.get();

@@ -10,6 +10,7 @@
 #include "colour/nearest_entry.h"
 #include "colour/parallel.h"
 #include "colour/pixel_format.h"
+#include "platform/large_block.h"
 
 namespace lorvane {
 
@@ -199,7 +200,7 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
   // kRunWorth for each pixel that takes the entry of the one to its left.
   // Each pixel's nearest entry, found in the first pass and kept for the
   // others.
-  const std::unique_ptr<uint8_t[]> nearestOfPicture(new uint8_t[w * h]);
+  const BlockArray<uint8_t> nearestOfPicture = NewBlockArray<uint8_t>(w * h);
   auto refineStrip = [&](int strip, Worker& worker, bool firstPass) {
     const size_t first = stripStart(strip), last = stripStart(strip + 1);
     blurStrip(first, last, worker);

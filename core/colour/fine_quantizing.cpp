@@ -10,6 +10,7 @@
 
 #include "colour/nearest_colour.h"
 #include "colour/pixel_format.h"
+#include "platform/large_block.h"
 
 namespace lorvane {
 namespace {
@@ -54,11 +55,11 @@ struct Sums {
 // The picture's distinct colours in ascending order, with their pixel
 // counts, and for every pixel (in memory order) the place of its colour:
 // the pixels sorted by colour in two passes of 12 bits.
-std::vector<Colour> DistinctColours(int width, int height, const uint8_t* source, std::vector<uint32_t>& idOfPixel) {
+std::vector<Colour> DistinctColours(int width, int height, const uint8_t* source, BlockArray<uint32_t>& idOfPixel) {
   const size_t sourceRow = static_cast<size_t>(ScanLineBytes(width, 24, 32));
   // Colour key in the high half, pixel number in the low.
-  std::vector<uint64_t> pixels(size_t(width) * size_t(height));
-  std::vector<uint64_t> sorted(pixels.size());
+  const size_t count = size_t(width) * size_t(height);
+  BlockArray<uint64_t> pixels = NewBlockArray<uint64_t>(count), sorted = NewBlockArray<uint64_t>(count);
   size_t k = 0;
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = source + size_t(y) * sourceRow;
@@ -66,19 +67,19 @@ std::vector<Colour> DistinctColours(int width, int height, const uint8_t* source
   }
   for (int shift = 32; shift < 56; shift += 12) {
     std::vector<size_t> start(4097, 0);
-    for (uint64_t p : pixels) ++start[((p >> shift) & 4095) + 1];
+    for (size_t i = 0; i < count; ++i) ++start[((pixels[i] >> shift) & 4095) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    for (uint64_t p : pixels) sorted[start[(p >> shift) & 4095]++] = p;
+    for (size_t i = 0; i < count; ++i) sorted[start[(pixels[i] >> shift) & 4095]++] = pixels[i];
     pixels.swap(sorted);
   }
-  sorted = {};
-  idOfPixel.resize(pixels.size());
+  sorted.reset();
+  idOfPixel = NewBlockArray<uint32_t>(count);
   std::vector<Colour> colours;
-  for (size_t i = 0; i < pixels.size();) {
+  for (size_t i = 0; i < count;) {
     const uint32_t key = static_cast<uint32_t>(pixels[i] >> 32);
     const auto id = static_cast<uint32_t>(colours.size());
     size_t j = i;
-    for (; j < pixels.size() && static_cast<uint32_t>(pixels[j] >> 32) == key; ++j)
+    for (; j < count && static_cast<uint32_t>(pixels[j] >> 32) == key; ++j)
       idOfPixel[static_cast<uint32_t>(pixels[j])] = id;
     colours.push_back({key, static_cast<uint32_t>(j - i), id});
     i = j;
@@ -255,7 +256,7 @@ void Quantize(int width, int height, const uint8_t* source, uint8_t* dest, RGBQu
   if (ExactColours(width, height, source, dest, table, limit, colorCount)) return;
   std::memset(static_cast<void*>(table), 0, sizeof(RGBQuad) * 256);
 
-  std::vector<uint32_t> idOfPixel;
+  BlockArray<uint32_t> idOfPixel;
   std::vector<Colour> colours = DistinctColours(width, height, source, idOfPixel);
   std::vector<Box> boxes{{0, colours.size(), {}}};
   for (const Colour& c : colours) boxes[0].sums.Add(c);

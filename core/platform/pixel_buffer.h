@@ -12,6 +12,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/large_block.h"
+
 namespace lorvane {
 
 class PixelBuffer {
@@ -66,7 +68,7 @@ class PixelBuffer {
  private:
   void Allocate(size_t size) {
     if (size == 0) return;
-    block_ = std::calloc(size, 1);
+    block_ = AllocateBlock(size, true);
     if (!block_) throw std::bad_alloc();
     data_ = static_cast<uint8_t*>(block_);
     size_ = size;
