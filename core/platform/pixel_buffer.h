@@ -1,6 +1,7 @@
 // PixelBuffer: the bytes of a bitmap's rows. Like a byte vector, but a new
-// buffer comes zeroed from calloc, so a large one costs no extra pass over
-// memory before the pixels are written (fresh pages are zero already); and it
+// buffer comes zeroed from AllocateBlock, so a large one is mapped in large
+// pages and a small one costs no extra pass over memory before the pixels
+// are written (fresh pages are zero already); and it
 // can take over a block that some other code filled, such as a decoder's
 // working memory, without copying it.
 #pragma once
