@@ -83,11 +83,10 @@ constexpr uint32_t kPixelsOffset = kTableSize;
 // Code stream bytes gathered at a time, and the zeros after them that let
 // a code be read with one 4-byte load.
 constexpr size_t kGatherBytes = 32 * 1024;
-
+constexpr size_t kLoadSlack = 8;
 // Pixels to a byte of code stream above which a frame's strings count as
 // long (CopyString).
 constexpr uint64_t kLongStringPixelsPerByte = 4;
-constexpr size_t kLoadSlack = 8;
 // Window used when nothing can be stored (no columns).
 constexpr size_t kDiscardWindow = 64 * 1024;
 // A window of this many pixels covers frames up to 8192 x 8192 in one go;

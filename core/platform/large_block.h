@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <cstdint>
 
 namespace lorvane {
 
