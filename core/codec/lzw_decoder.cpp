@@ -139,10 +139,6 @@ inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t len) {
   }
 }
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-
 // One sub-block as the code reader meets it.
 struct Block {
   uint64_t bitsAfter;  // code stream bits held once it is read
@@ -157,7 +153,7 @@ struct Scratch {
   std::vector<Block> blocks;
   std::unique_ptr<Entry[]> table{new Entry[kTableSize]};
   std::unique_ptr<uint16_t[]> prefix{new uint16_t[kTableSize]};
-  std::unique_ptr<uint8_t[], FreeDeleter> window;
+  BlockArray<uint8_t> window;
   size_t windowBytes = 0;
   bool inUse = false;
   // The leading table entries that hold roots, and the prefixes and suffixes
@@ -181,7 +177,7 @@ struct Scratch {
     if (windowBytes < bytes) {
       window.reset();
       windowBytes = 0;
-      window.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+      window.reset(static_cast<uint8_t*>(AllocateBlock(bytes, true)));
       if (!window) throw std::bad_alloc();
       windowBytes = bytes;
       for (uint32_t k = 0; k < kTableSize; ++k) window[k] = static_cast<uint8_t>(k);
@@ -807,7 +803,7 @@ class RasterDecoder {
 
   // Output.
   uint8_t* window_ = nullptr;
-  std::unique_ptr<uint8_t[], FreeDeleter> own_;  // the window, when it is the picture's
+  BlockArray<uint8_t> own_;  // the window, when it is the picture's
   uint32_t out_ = 0;
   uint32_t flushLimit_ = 0;
   uint64_t base_ = 0;  // pixels handed to the rows before the window's first

@@ -144,7 +144,12 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
   std::vector<std::unique_ptr<Worker>> workers(size_t(TaskWorkers(strips)));
   auto workerOf = [&](int i) -> Worker& {
     std::unique_ptr<Worker>& worker = workers[size_t(i)];
-    if (!worker) worker = std::make_unique<Worker>(table, count);
+    if (!worker) {
+      worker = std::make_unique<Worker>(table, count);
+      // The error row's ends and the row past the picture's edges stay zero.
+      worker->error.assign(w * 3 + 6 * kRadius, 0.0f);
+      worker->zeros.assign(w * 3, 0.0f);
+    }
     return *worker;
   };
 
@@ -161,8 +166,6 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
     // has kRadius pixels of no error at either end, and rows past the
     // picture's edges are a row of no error, so every pixel sums all taps.
     worker.rows.resize((to - from) * span);
-    worker.error.assign(span + 6 * kRadius, 0.0f);
-    worker.zeros.assign(span, 0.0f);
     float* const error = worker.error.data() + 3 * kRadius;
     const float* const at = kernel.at;
     for (size_t y = from; y < to; ++y) {
@@ -194,13 +197,14 @@ void RefineDithered(int width, int height, const uint8_t* source, uint8_t* dest,
     }
   };
 
+  // Each pixel's nearest entry, found in the first pass and kept for the
+  // others.
+  const BlockArray<uint8_t> nearestOfPicture = NewBlockArray<uint8_t>(w * h);
+
   // Every pixel of a strip in turn takes, of a few likely entries, the one
   // that lowers the cost most: the blurred error's squared seen size, plus
   // kOwnWeight times the seen difference of each pixel from its colour, less
   // kRunWorth for each pixel that takes the entry of the one to its left.
-  // Each pixel's nearest entry, found in the first pass and kept for the
-  // others.
-  const BlockArray<uint8_t> nearestOfPicture = NewBlockArray<uint8_t>(w * h);
   auto refineStrip = [&](int strip, Worker& worker, bool firstPass) {
     const size_t first = stripStart(strip), last = stripStart(strip + 1);
     blurStrip(first, last, worker);

@@ -1,9 +1,9 @@
-// PixelBuffer: the bytes of a bitmap's rows. Like a byte vector, but a new
-// buffer comes zeroed from AllocateBlock, so a large one is mapped in large
-// pages and a small one costs no extra pass over memory before the pixels
-// are written (fresh pages are zero already); and it
-// can take over a block that some other code filled, such as a decoder's
-// working memory, without copying it.
+// PixelBuffer: the bytes of a bitmap's rows. Like a byte vector, but its
+// memory comes from AllocateBlock (large buffers in large pages, small
+// zeroed ones from calloc at no extra pass over fresh memory), a buffer
+// that is filled at once is not zeroed first, and it can take over a block
+// that some other code filled, such as a decoder's working memory, without
+// copying it.
 #pragma once
 
 #include <cstddef>
@@ -21,13 +21,13 @@ class PixelBuffer {
  public:
   PixelBuffer() = default;
   // size bytes, all zero.
-  explicit PixelBuffer(size_t size) { Allocate(size); }
+  explicit PixelBuffer(size_t size) { Allocate(size, true); }
   PixelBuffer(size_t size, uint8_t value) {
-    Allocate(size);
+    Allocate(size, value == 0);
     if (value != 0 && size) std::memset(data_, value, size);
   }
   PixelBuffer(const PixelBuffer& other) {
-    Allocate(other.size_);
+    Allocate(other.size_, false);
     if (size_) std::memcpy(data_, other.data_, size_);
   }
   PixelBuffer(PixelBuffer&& other) noexcept
@@ -67,9 +67,9 @@ class PixelBuffer {
   void assign(size_t size, uint8_t value) { *this = PixelBuffer(size, value); }
 
  private:
-  void Allocate(size_t size) {
+  void Allocate(size_t size, bool zeroed) {
     if (size == 0) return;
-    block_ = AllocateBlock(size, true);
+    block_ = AllocateBlock(size, zeroed);
     if (!block_) throw std::bad_alloc();
     data_ = static_cast<uint8_t*>(block_);
     size_ = size;
